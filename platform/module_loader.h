@@ -1,0 +1,19 @@
+#pragma once
+// Loading a shared library by name and resolving its exports. A name
+// without a slash follows the standard search order (the executable's
+// $ORIGIN run path included). Missing libraries and names give null.
+namespace platform {
+
+using ModuleHandle = void*;
+
+ModuleHandle LoadModule(const char* name);
+void* ResolveSymbol(ModuleHandle module, const char* name);
+void FreeModule(ModuleHandle module);
+
+// Resolves name into a typed function pointer slot; null when absent.
+template <typename Function>
+void ResolveInto(ModuleHandle module, const char* name, Function*& slot) {
+  slot = reinterpret_cast<Function*>(ResolveSymbol(module, name));
+}
+
+}  // namespace platform
