@@ -1,0 +1,28 @@
+#pragma once
+// Frame size of a media file as MediaInfo reports it.
+#include <string>
+
+#include "mediainfo/media_info_library.h"
+
+namespace mediainfo {
+
+// 0 for a dimension MediaInfo does not report.
+struct MediaSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const MediaSize&, const MediaSize&) = default;
+};
+
+// Converts MediaInfo's decimal text the way the standard wide-string
+// conversion does: leading white space, an optional sign, then the leading
+// digits; 0 for empty or non-numeric text. Values beyond int saturate at
+// INT_MAX / INT_MIN instead of overflowing.
+int WideTextToInt(const std::wstring& text);
+
+// Opens path in a new handle of library and reads "Width" and "Height" of
+// stream 0 of the image stream kind for a still, of the video stream kind
+// otherwise. A size the library cannot give (no library, unreadable file,
+// missing or negative value) reads as 0.
+MediaSize QueryMediaSize(MediaInfoLibrary& library, const std::wstring& path, bool still);
+
+}  // namespace mediainfo

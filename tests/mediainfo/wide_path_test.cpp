@@ -1,0 +1,48 @@
+#include "mediainfo/wide_path.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace mediainfo {
+namespace {
+
+struct Utf8Case {
+  std::string utf8;
+  std::optional<std::wstring> expected;
+};
+
+// Valid UTF-8 maps to code points one-to-one; invalid sequences (stray
+// continuation bytes, overlong forms, surrogates, truncation) and NUL give
+// no path rather than a mangled one.
+TEST(Utf8ToWide, ConvertsValidUtf8AndRefusesTheRest) {
+  const Utf8Case cases[] = {
+      {"", L""},
+      {"/tmp/clip.mp4", L"/tmp/clip.mp4"},
+      {"/tmp/\xC3\xBC.mp4", L"/tmp/\u00FC.mp4"},
+      {"\xE5\x85\xA8\xE6\x99\xAF", L"\u5168\u666F"},
+      {"\xF0\x9F\x98\x80", L"\U0001F600"},
+      {"\xFF", std::nullopt},
+      {"a\x80z", std::nullopt},
+      {"\xC0\xAF", std::nullopt},
+      {"\xED\xA0\x80", std::nullopt},
+      {"\xE5\x85", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+  };
+  for (const Utf8Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.utf8));
+    EXPECT_EQ(Utf8ToWide(c.utf8), c.expected);
+  }
+}
+
+TEST(Utf8ToWide, IgnoresTheProcessLocale) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  EXPECT_EQ(Utf8ToWide("\xC3\xBC"), std::optional<std::wstring>(L"\u00FC"));
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+}  // namespace
+}  // namespace mediainfo
