@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace platform {
 namespace {
@@ -16,11 +17,15 @@ QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// Dialogs belong to the owner's top-level window: a child such as the
+// native video surface cannot parent a dialog that paints correctly.
+QWidget* TopLevelOf(QWidget* owner) { return owner ? owner->window() : nullptr; }
+
 class QtDialogs : public DialogService {
  public:
   DialogResult MessageBox(QWidget* owner, const MessageBoxRequest& request) override {
     QMessageBox box(ToQtIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-                    owner);
+                    TopLevelOf(owner));
     box.addButton(QMessageBox::Ok);
     if (request.buttons == MessageBoxButtons::OkCancel) box.addButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok ? DialogResult::Ok : DialogResult::Cancel;
@@ -28,14 +33,14 @@ class QtDialogs : public DialogService {
 
   QStringList OpenFiles(QWidget* owner, const OpenFileRequest& request) override {
     if (request.multiple)
-      return QFileDialog::getOpenFileNames(owner, QString(), request.startFolder, request.filter);
+      return QFileDialog::getOpenFileNames(TopLevelOf(owner), QString(), request.startFolder, request.filter);
     QString path =
-        QFileDialog::getOpenFileName(owner, QString(), request.startFolder, request.filter);
+        QFileDialog::getOpenFileName(TopLevelOf(owner), QString(), request.startFolder, request.filter);
     return path.isEmpty() ? QStringList() : QStringList{path};
   }
 
   QString PickFolder(QWidget* owner, const QString& title, const QString& startFolder) override {
-    return QFileDialog::getExistingDirectory(owner, title, startFolder);
+    return QFileDialog::getExistingDirectory(TopLevelOf(owner), title, startFolder);
   }
 };
 

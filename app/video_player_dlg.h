@@ -1,0 +1,62 @@
+#pragma once
+// CVideoPlayerDlg, the player window: a borderless 1024 x 597 window that
+// owns the player core, the video surface and the three panels, and
+// receives every player window message in WindowProc.
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <mutex>
+
+#include "chrome/panels.h"
+#include "platform/messages.h"
+#include "player/media_player.h"
+#include "render/video_control.h"
+
+class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTemplateId = 102;
+  static constexpr int kThemeId = 2;
+
+  CVideoPlayerDlg();
+  ~CVideoPlayerDlg() override;
+
+  bool OnInitDialog();
+  void RecalcLayout();
+  // Opens path once the window runs, as a drop on the window would.
+  void OpenAtStart(const QString& path);
+
+  platform::LResult WindowProc(unsigned message, platform::WParam wParam,
+                               platform::LParam lParam) override;
+
+  QIcon icon;
+  CMediaPlayer player;
+  bool isStill = false;
+  bool notQualified = false;
+  QString currentPath;
+  bool fullScreen = false;
+  int m_nThemeid = 0;
+  CCaptionDlg captionBar;
+  CBOTTOMDLG bottomBar;
+  CFloatDlg floatPanel;
+  CVideoControl videoSurface;
+  bool playbackEnded = false;
+  int positionPercent = 0;
+  std::mutex positionLock;
+  QString userFolder;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void OnPlayPause();
+  void CheckAndStart();
+  void OnPlayerEvent(platform::WParam kind, platform::LParam lParam);
+  void OnPosition(platform::LParam percent);
+  void ShowMediaLoaded(const QString& path);
+  bool initialised_ = false;
+};

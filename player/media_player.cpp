@@ -1,0 +1,178 @@
+#include "player/media_player.h"
+
+#include <QWidget>
+#include <array>
+#include <clocale>
+#include <cstdio>
+
+#include "platform/dialog_service.h"
+#include "platform/messages.h"
+#include "platform/text_encoding.h"
+#include "player/player_messages.h"
+
+namespace {
+
+// Room for the UTF-8 form of a path handed to the engine; a longer path
+// fails the open instead of being cut.
+constexpr std::size_t kEnginePathBytes = 4824;
+
+const char* const kFlatPlaybackQuestion =
+    "The driver of Video Card does not support OpenGL2.0. Do you want to play as "
+    "non-panoramic video?";
+
+}  // namespace
+
+CMediaPlayer::CMediaPlayer(const player::EngineLibraryNames& names)
+    : entry(player::ResolveEngineEntryPoints(names)) {
+  std::setlocale(LC_ALL, "");
+  // No OpenGL renderer is part of the player yet, so the probe finds none and
+  // every open takes the flat path the user confirms.
+  glMajor = 0;
+}
+
+CMediaPlayer::~CMediaPlayer() {
+  ReleaseEngine();
+  stillFallback = QImage();
+}
+
+bool CMediaPlayer::OpenForPlayback(const QString& path, bool still) {
+  if (!instance) {
+    instance = entry.libvlc_new ? entry.libvlc_new(0, nullptr) : nullptr;
+    if (!instance) {
+      state = Idle;
+      return false;
+    }
+  }
+  if (state != Idle && videoWindow) {
+    // The owner stops the running playback before anything is replaced.
+    platform::SendWindowMessage(videoWindow->parentWidget(), player::UM_PLAYER_EVENT,
+                                player::kNotifyStopped, 0);
+  }
+  return still ? OpenStill(path) : OpenVideo(path);
+}
+
+bool CMediaPlayer::OpenStill(const QString& path) {
+  std::printf("Open a jpg file\n");
+  std::fflush(stdout);
+  isStill = true;
+  if (!AskForFlatPlayback()) return false;
+  // The open succeeds even when the image cannot be read: the window then
+  // simply shows nothing.
+  QImage image;
+  if (image.load(path)) stillFallback = std::move(image);
+  return true;
+}
+
+bool CMediaPlayer::OpenVideo(const QString& path) {
+  std::array<char, kEnginePathBytes> utf8Path;
+  if (!platform::ToUtf8(path, utf8Path.data(), utf8Path.size())) return false;
+  libvlc_media_t* newMedia =
+      entry.libvlc_media_new_path ? entry.libvlc_media_new_path(instance, utf8Path.data()) : nullptr;
+  if (!newMedia) return false;
+  ReleaseMedia();
+  media = newMedia;
+
+  if (mediaPlayer && entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
+  mediaPlayer = entry.libvlc_media_player_new_from_media
+                    ? entry.libvlc_media_player_new_from_media(media)
+                    : nullptr;
+  if (!mediaPlayer) return false;
+
+  if (!AskForFlatPlayback()) return false;
+  if (entry.libvlc_media_player_set_xwindow && videoWindow)
+    entry.libvlc_media_player_set_xwindow(mediaPlayer, static_cast<uint32_t>(videoWindow->winId()));
+
+  AttachEngineEvents();
+  state = Opened;
+  return true;
+}
+
+bool CMediaPlayer::AskForFlatPlayback() {
+  platform::MessageBoxRequest question{kFlatPlaybackQuestion, QString(),
+                                       platform::MessageBoxButtons::OkCancel};
+  return platform::Dialogs().MessageBox(videoWindow, question) == platform::DialogResult::Ok;
+}
+
+void CMediaPlayer::AttachEngineEvents() {
+  if (!entry.libvlc_media_player_event_manager || !entry.libvlc_event_attach) return;
+  libvlc_event_manager_t* events = entry.libvlc_media_player_event_manager(mediaPlayer);
+  if (!events) return;
+  entry.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnMediaPlayerEvent, this);
+  entry.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnMediaPlayerEvent, this);
+  entry.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnMediaPlayerEvent, this);
+  entry.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnPositionEvent, this);
+}
+
+void CMediaPlayer::Play() {
+  if (state == Idle || !mediaPlayer) return;
+  if (entry.libvlc_media_player_play) entry.libvlc_media_player_play(mediaPlayer);
+  state = Playing;
+  if (videoWindow) videoWindow->setFocus();
+}
+
+void CMediaPlayer::Pause() {
+  if (state == Idle) return;
+  if (mediaPlayer) {
+    if (entry.libvlc_media_player_pause) entry.libvlc_media_player_pause(mediaPlayer);
+    state = Paused;
+  }
+  if (videoWindow) videoWindow->setFocus();
+}
+
+void CMediaPlayer::Stop() {
+  ResetNavigation();
+  if (state == Idle || !mediaPlayer) return;
+  if (entry.libvlc_media_player_stop) entry.libvlc_media_player_stop(mediaPlayer);
+  if (entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
+  mediaPlayer = nullptr;
+  state = Stopped;
+}
+
+void CMediaPlayer::ReleaseEngine() {
+  if (mediaPlayer) {
+    if (entry.libvlc_media_player_stop) entry.libvlc_media_player_stop(mediaPlayer);
+    if (entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
+    mediaPlayer = nullptr;
+  }
+  ReleaseMedia();
+  if (instance) {
+    if (entry.libvlc_release) entry.libvlc_release(instance);
+    instance = nullptr;
+  }
+  state = Idle;
+  lensMapA.reset();
+  lensMapB.reset();
+  stillFallback = QImage();
+}
+
+void CMediaPlayer::ReleaseMedia() {
+  if (media && entry.libvlc_media_release) entry.libvlc_media_release(media);
+  media = nullptr;
+}
+
+void CMediaPlayer::SetVolume(int value) {
+  if (state == Idle || !mediaPlayer || !entry.libvlc_audio_set_volume) return;
+  entry.libvlc_audio_set_volume(mediaPlayer, value * 5 / 4);
+}
+
+void CMediaPlayer::SetPosition(int percent) {
+  if (!mediaPlayer || !entry.libvlc_media_player_set_position) return;
+  entry.libvlc_media_player_set_position(mediaPlayer, static_cast<float>(percent) / 100.0f);
+}
+
+bool CMediaPlayer::IsPlaying() const {
+  return mediaPlayer && entry.libvlc_media_player_is_playing &&
+         entry.libvlc_media_player_is_playing(mediaPlayer) != 0;
+}
+
+std::int64_t CMediaPlayer::GetDuration() const {
+  if (!mediaPlayer || !media || !entry.libvlc_media_get_duration) return 0;
+  return entry.libvlc_media_get_duration(media);
+}
+
+void CMediaPlayer::ResetNavigation() {
+  dragX = dragY = 0.0f;
+  flingX = flingY = 0.0f;
+  dragPending = false;
+  flingPending = false;
+}

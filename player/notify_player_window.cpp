@@ -1,0 +1,36 @@
+#include "player/notify_player_window.h"
+
+#include <QString>
+#include <QWidget>
+
+#include "player/media_player.h"
+#include "player/player_messages.h"
+
+void NotifyPlayerWindow(CMediaPlayer* core, int kind, int a, std::int32_t b) {
+  if (!core || !core->videoWindow) return;
+  QWidget* window = core->videoWindow->parentWidget();
+  if (!window) return;
+  using namespace player;
+  switch (kind) {
+    case kNotifyStopped:
+      platform::PostWindowMessage(window, UM_PLAYER_EVENT, kNotifyStopped, kStopAtEndOfMedia);
+      break;
+    case kNotifyPaused:
+      platform::PostWindowMessage(window, UM_PLAYER_EVENT, kNotifyPaused, 0);
+      break;
+    case kNotifyPlaying:
+      platform::PostWindowMessage(window, UM_PLAYER_EVENT, kNotifyPlaying, b);
+      break;
+    case kNotifyPosition:
+      platform::PostWindowMessage(window, UM_POSITION, static_cast<platform::WParam>(b), a);
+      break;
+    default:
+      break;
+  }
+}
+
+bool IsStillImagePath(const QString& path) {
+  QString ending = path.right(4);
+  return ending.compare(".jpg", Qt::CaseInsensitive) == 0 ||
+         ending.compare(".bmp", Qt::CaseInsensitive) == 0;
+}

@@ -1,0 +1,118 @@
+// The player window under a real X server with the real media engine.
+#include "app/video_player_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "platform/dialog_service.h"
+#include "player/player_messages.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+class PlayerWindow : public testing::Test {
+ protected:
+  void SetUp() override { platform::SetDialogService(&dialogs); }
+  platform::ScriptedDialogs dialogs;
+};
+
+TEST_F(PlayerWindow, StartsBorderlessAtTheTopLeftWithItsPanels) {
+  testing::internal::CaptureStdout();
+  CVideoPlayerDlg window;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_nThemeid=2\n");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  EXPECT_EQ(window.geometry(), QRect(0, 0, 1024, 597));
+  EXPECT_EQ(window.minimumSize(), QSize(1024, 597));
+  EXPECT_EQ(window.windowTitle(), "VideoPlayer");
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(window.windowIcon().isNull());
+
+  EXPECT_TRUE(window.captionBar.isVisible());
+  EXPECT_TRUE(window.bottomBar.isVisible());
+  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_FALSE(window.floatPanel.isVisible());
+
+  EXPECT_EQ(window.videoSurface.geometry(), QRect(0, 30, 1024, 512));
+  EXPECT_EQ(window.captionBar.geometry(), QRect(1, 1, 1022, 30));
+  EXPECT_EQ(window.bottomBar.geometry(), QRect(1, 541, 1022, 55));
+  EXPECT_EQ(window.floatPanel.geometry(), QRect(0, 29, 1024, 30));
+  EXPECT_EQ(window.videoSurface.objectName(), "1049");
+  EXPECT_FALSE(window.userFolder.isEmpty());
+}
+
+TEST_F(PlayerWindow, LayoutFollowsTheSize) {
+  CVideoPlayerDlg window;
+  window.show();
+  window.resize(1280, 720);
+  ASSERT_TRUE(WaitUntil([&] { return window.width() == 1280; }));
+  EXPECT_EQ(window.videoSurface.geometry(), QRect(0, 30, 1280, 635));
+  EXPECT_EQ(window.bottomBar.geometry(), QRect(1, 664, 1278, 55));
+  window.resize(300, 200);  // never below the minimum
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.size(), QSize(1024, 597));
+}
+
+TEST_F(PlayerWindow, EnterEscapeAndSpaceDoNotCloseIt) {
+  CVideoPlayerDlg window;
+  bool finished = false;
+  QObject::connect(&window, &QDialog::finished, [&] { finished = true; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    QTest::keyClick(&window, key);
+    QTest::keyClick(&window.captionBar, key);
+    QTest::keyClick(&window.videoSurface, key);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(PlayerWindow, TheCloseMessageEndsItsModalRun) {
+  CVideoPlayerDlg window;
+  QTimer::singleShot(100, [&] { platform::PostWindowMessage(&window, player::UM_CLOSE, 0, 0); });
+  QTimer::singleShot(10000, [&] { window.reject(); });  // a safety net, never the answer
+  EXPECT_EQ(window.exec(), 0);
+}
+
+TEST_F(PlayerWindow, OpensAStartFileFlatAndHidesThePictureAtTheEnd) {
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  EXPECT_TRUE(window.videoSurface.isVisible());
+  ASSERT_EQ(dialogs.messageBoxes.size(), 1u) << "the flat-playback question";
+
+  ASSERT_TRUE(WaitUntil([&] { return window.positionPercent > 0; }))
+      << "positions arrive as messages";
+  // The 3 s video ends: the window stops the core and hides the surface.
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }, 15000));
+  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_TRUE(window.playbackEnded);
+  EXPECT_EQ(window.positionPercent, 0);
+
+  // Play again opens the same file from the start.
+  platform::PostWindowMessage(&window, player::UM_PLAY_PAUSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  EXPECT_TRUE(window.videoSurface.isVisible());
+}
+
+TEST_F(PlayerWindow, AFailedOpenSaysSo) {
+  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
+  ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() == 2; }));
+  EXPECT_EQ(dialogs.messageBoxes[1].text,
+            "OpenGL2.0 is required. Please upgrade the driver of video card.");
+  EXPECT_EQ(window.player.state, Idle);
+  EXPECT_FALSE(window.videoSurface.isVisible());
+}
+
+}  // namespace
