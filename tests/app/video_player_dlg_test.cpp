@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +47,19 @@ TEST_F(PlayerWindow, StartsBorderlessAtTheTopLeftWithItsPanels) {
   EXPECT_EQ(window.floatPanel.geometry(), QRect(0, 29, 1024, 30));
   EXPECT_EQ(window.videoSurface.objectName(), "1049");
   EXPECT_FALSE(window.userFolder.isEmpty());
+}
+
+TEST_F(PlayerWindow, CreatesItsUserFolderFromTheTemporaryPath) {
+  QTemporaryDir root;
+  QString temp = root.path() + "/AppData/Local/Temp";
+  ASSERT_TRUE(QDir().mkpath(temp));
+  QByteArray oldTmpdir = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp + "/"));
+  CVideoPlayerDlg window;
+  if (oldTmpdir.isEmpty()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", oldTmpdir);
+  EXPECT_EQ(window.userFolder, root.path() + "/AppData/Local/Torvex360 Player/");
+  EXPECT_TRUE(QDir(window.userFolder).exists());
 }
 
 TEST_F(PlayerWindow, LayoutFollowsTheSize) {
