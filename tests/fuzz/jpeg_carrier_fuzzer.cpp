@@ -1,0 +1,7 @@
+// libFuzzer target: see fuzz_jpeg_carrier in fuzz_entries.h.
+#include "fuzz_entries.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  stitch_fuzz::fuzz_jpeg_carrier(data, size);
+  return 0;
+}
