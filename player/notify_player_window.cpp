@@ -5,6 +5,7 @@
 
 #include "player/media_player.h"
 #include "player/player_messages.h"
+#include "player/still_image_path.h"
 
 void NotifyPlayerWindow(CMediaPlayer* core, int kind, int a, std::int32_t b) {
   if (!core || !core->videoWindow) return;
@@ -29,8 +30,4 @@ void NotifyPlayerWindow(CMediaPlayer* core, int kind, int a, std::int32_t b) {
   }
 }
 
-bool IsStillImagePath(const QString& path) {
-  QString ending = path.right(4);
-  return ending.compare(".jpg", Qt::CaseInsensitive) == 0 ||
-         ending.compare(".bmp", Qt::CaseInsensitive) == 0;
-}
+bool IsStillImagePath(const QString& path) { return IsStillImageName(path.toUtf8().toStdString()); }

@@ -13,7 +13,7 @@ packages=(
   libtinyxml-dev libjpeg62-turbo-dev libssl-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   ffmpeg libimage-exiftool-perl xvfb xauth x11-utils libgl1-mesa-dri mesa-utils
   fonts-dejavu-core
 )

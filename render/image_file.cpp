@@ -1,0 +1,23 @@
+#include "render/image_file.h"
+
+#include <QImage>
+#include <QString>
+#include <cstring>
+
+bool DecodeBgrImage(const std::string& utf8Path, BgrImage* image) {
+  QImage decoded(QString::fromStdString(utf8Path));
+  if (decoded.isNull()) return false;
+  decoded = decoded.convertToFormat(QImage::Format_BGR888);
+  const int width = decoded.width();
+  const int height = decoded.height();
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(stride) * height);
+  for (int row = 0; row < height; ++row)
+    std::memcpy(pixels.data() + static_cast<std::size_t>(row) * stride, decoded.constScanLine(row),
+                static_cast<std::size_t>(width) * 3);
+  image->width = width;
+  image->height = height;
+  image->stride = stride;
+  image->pixels = std::move(pixels);
+  return true;
+}
