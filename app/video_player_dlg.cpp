@@ -19,6 +19,7 @@ namespace {
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 597;
 
+const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
 const char* const kOpenFailedText =
     "OpenGL2.0 is required. Please upgrade the driver of video card.";
 
@@ -166,11 +167,18 @@ void CVideoPlayerDlg::OnPlayPause() {
 
 void CVideoPlayerDlg::CheckAndStart() {
   notQualified = false;
+  if (player.PreparePanoramaSource(isStill, currentPath) != 0) {
+    notQualified = true;
+    platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
+    return;
+  }
   if (!player.OpenForPlayback(currentPath, isStill)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
     return;
   }
-  if (!isStill) {
+  if (isStill) {
+    timers_.SetTimer(kTimerStillRedraw, 25);
+  } else {
     player.Play();
     player.notify = NotifyPlayerWindow;
   }
@@ -187,11 +195,16 @@ void CVideoPlayerDlg::OnPlayerEvent(platform::WParam kind, platform::LParam lPar
       positionPercent = 0;
     }
     player.Stop();
+    if (isStill) timers_.KillTimer(kTimerStillRedraw);
     videoSurface.hide();
   } else if (kind == static_cast<platform::WParam>(kNotifyPlaying)) {
     (void)lParam;  // the duration; shown by the bottom bar's total-time text
     playbackEnded = false;
   }
+}
+
+void CVideoPlayerDlg::OnTimer(int id) {
+  if (id == kTimerStillRedraw) player.RenderTick();
 }
 
 void CVideoPlayerDlg::OnPosition(platform::LParam percent) {

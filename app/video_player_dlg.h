@@ -9,6 +9,7 @@
 
 #include "chrome/panels.h"
 #include "platform/messages.h"
+#include "platform/window_timers.h"
 #include "player/media_player.h"
 #include "render/video_control.h"
 
@@ -46,6 +47,8 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   std::mutex positionLock;
   QString userFolder;
 
+  static constexpr int kTimerStillRedraw = 5;
+
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,5 +61,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OnPlayerEvent(platform::WParam kind, platform::LParam lParam);
   void OnPosition(platform::LParam percent);
   void ShowMediaLoaded(const QString& path);
+  void OnTimer(int id);
   bool initialised_ = false;
+  platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
 };

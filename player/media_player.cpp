@@ -3,12 +3,14 @@
 #include <QWidget>
 #include <array>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/dialog_service.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
 #include "player/player_messages.h"
+#include "player/vout_callbacks.h"
 
 namespace {
 
@@ -25,9 +27,9 @@ const char* const kFlatPlaybackQuestion =
 CMediaPlayer::CMediaPlayer(const player::EngineLibraryNames& names)
     : entry(player::ResolveEngineEntryPoints(names)) {
   std::setlocale(LC_ALL, "");
-  // No OpenGL renderer is part of the player yet, so the probe finds none and
-  // every open takes the flat path the user confirms.
-  glMajor = 0;
+  // A renderer without a window only reads the OpenGL version.
+  COpenglRender probe(nullptr, 0, 0.0f);
+  glMajor = probe.glMajorVersion;
 }
 
 CMediaPlayer::~CMediaPlayer() {
@@ -48,13 +50,51 @@ bool CMediaPlayer::OpenForPlayback(const QString& path, bool still) {
     platform::SendWindowMessage(videoWindow->parentWidget(), player::UM_PLAYER_EVENT,
                                 player::kNotifyStopped, 0);
   }
+  if (isStill && renderer) {
+    // A still image's context lives on this thread; a video makes its own.
+    isStill = false;
+    renderer->ReleaseShaders();
+  }
   return still ? OpenStill(path) : OpenVideo(path);
+}
+
+void CMediaPlayer::CreateRendererIfNeeded() {
+  if (renderer) return;
+  const QObject* window = videoWindow;
+  unsigned long xWindow = videoWindow ? static_cast<unsigned long>(videoWindow->winId()) : 0;
+  const float diagonal =
+      videoWindow ? std::hypot(static_cast<float>(videoWindow->width()),
+                               static_cast<float>(videoWindow->height()))
+                  : 0.0f;
+  renderer = std::make_unique<COpenglRender>(const_cast<QObject*>(window), xWindow, diagonal);
+}
+
+void CMediaPlayer::ConfigureRenderer() {
+  auto floats = [](const std::unique_ptr<stitch::LensMap>& map) {
+    return map ? &map->points[0].x : nullptr;
+  };
+  renderer->ConfigureForSource(cameraType, frameWidth, frameHeight, floats(lensMapA),
+                               floats(lensMapB));
 }
 
 bool CMediaPlayer::OpenStill(const QString& path) {
   std::printf("Open a jpg file\n");
   std::fflush(stdout);
+  CreateRendererIfNeeded();
   isStill = true;
+  if (renderer->glMajorVersion >= 2) {
+    if (videoWindow) videoWindow->setFocus();
+    ConfigureRenderer();
+    renderer->InitShaders();
+    renderer->appliedMode = -1;
+    renderer->SetViewMode(viewMode);
+    zoomTarget = renderer->CurrentFov();
+    zoomPending = dragPending = flingPending = false;
+    renderer->videoSource = false;
+    bool ok = false;
+    std::string utf8Path = platform::ToUtf8(path, &ok);
+    return ok && renderer->LoadImageFile(utf8Path) == kImageLoaded;
+  }
   if (!AskForFlatPlayback()) return false;
   // The open succeeds even when the image cannot be read: the window then
   // simply shows nothing.
@@ -78,9 +118,21 @@ bool CMediaPlayer::OpenVideo(const QString& path) {
                     : nullptr;
   if (!mediaPlayer) return false;
 
-  if (!AskForFlatPlayback()) return false;
-  if (entry.libvlc_media_player_set_xwindow && videoWindow)
-    entry.libvlc_media_player_set_xwindow(mediaPlayer, static_cast<uint32_t>(videoWindow->winId()));
+  CreateRendererIfNeeded();
+  if (renderer->glMajorVersion >= 2) {
+    ConfigureRenderer();
+    dragPending = flingPending = false;
+    renderer->videoSource = true;
+    renderer->appliedMode = -1;
+    if (viewMode != -1) renderer->SetViewMode(viewMode);
+    zoomTarget = renderer->CurrentFov();
+    InstallVideoCallbacks();
+  } else {
+    if (!AskForFlatPlayback()) return false;
+    if (entry.libvlc_media_player_set_xwindow && videoWindow)
+      entry.libvlc_media_player_set_xwindow(mediaPlayer,
+                                            static_cast<uint32_t>(videoWindow->winId()));
+  }
 
   AttachEngineEvents();
   state = Opened;
@@ -91,6 +143,14 @@ bool CMediaPlayer::AskForFlatPlayback() {
   platform::MessageBoxRequest question{kFlatPlaybackQuestion, QString(),
                                        platform::MessageBoxButtons::OkCancel};
   return platform::Dialogs().MessageBox(videoWindow, question) == platform::DialogResult::Ok;
+}
+
+void CMediaPlayer::InstallVideoCallbacks() {
+  if (entry.libvlc_video_set_format_callbacks)
+    entry.libvlc_video_set_format_callbacks(mediaPlayer, VoutFormat, VoutCleanup);
+  if (entry.libvlc_video_set_callbacks)
+    entry.libvlc_video_set_callbacks(mediaPlayer, VoutLock, VoutUnlock, VoutDisplay,
+                                     renderer.get());
 }
 
 void CMediaPlayer::AttachEngineEvents() {
@@ -140,6 +200,10 @@ void CMediaPlayer::ReleaseEngine() {
     instance = nullptr;
   }
   state = Idle;
+  if (renderer) {
+    if (isStill) renderer->ReleaseShaders();
+    renderer.reset();
+  }
   lensMapA.reset();
   lensMapB.reset();
   stillFallback = QImage();
@@ -175,4 +239,15 @@ void CMediaPlayer::ResetNavigation() {
   flingX = flingY = 0.0f;
   dragPending = false;
   flingPending = false;
+  if (!renderer) return;
+  std::lock_guard lock(renderer->drawLock);
+  if (CShapeModel* model = renderer->currentModel) {
+    model->yawVelocity = model->pitchVelocity = 0.0f;
+    model->resetPending = true;
+  }
+  zoomTarget = renderer->currentModel ? renderer->currentModel->fov : renderer->defaultViewFov;
+}
+
+void CMediaPlayer::RenderTick() {
+  if (isStill && renderer && renderer->glMajorVersion >= 2) renderer->DrawFrame(nullptr);
 }

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "player/engine_entry_points.h"
+#include "render/opengl_render.h"
+#include "stitch/lens_map.h"
 
 class QWidget;
 
@@ -22,6 +24,10 @@ using NotifyFunction = void (*)(CMediaPlayer* core, int kind, int a, std::int32_
 
 // Floats of one lens map: 181 columns x 52 rows of (x, y).
 constexpr int kLensMapFloats = 18824;
+
+// PreparePanoramaSource results besides 0 (may be shown).
+constexpr int kPanoramaRefused = 1;
+constexpr int kPanoramaNoMemory = -1;
 
 class CMediaPlayer {
  public:
@@ -40,6 +46,12 @@ class CMediaPlayer {
   bool IsPlaying() const;
   std::int64_t GetDuration() const;
   void ResetNavigation();
+  // Decides how path is shown: camera type, frame size, lens maps and the
+  // starting view mode. 0 when it can be shown, kPanoramaRefused for a file
+  // that is neither a camera file nor 2:1, kPanoramaNoMemory.
+  int PreparePanoramaSource(bool still, const QString& path);
+  // Applies the queued navigation and redraws a still image.
+  void RenderTick();
 
   player::EngineEntryPoints entry;
   PlayerState state = Idle;
@@ -48,6 +60,7 @@ class CMediaPlayer {
   libvlc_media_t* media = nullptr;
   QWidget* videoWindow = nullptr;
   int glMajor = 0;
+  std::unique_ptr<COpenglRender> renderer;
 
   float zoomTarget = 0.0f;
   bool zoomPending = false;
@@ -62,8 +75,8 @@ class CMediaPlayer {
   int cameraType = 0;
   int frameWidth = 0;
   int frameHeight = 0;
-  std::unique_ptr<float[]> lensMapA;
-  std::unique_ptr<float[]> lensMapB;
+  std::unique_ptr<stitch::LensMap> lensMapA;
+  std::unique_ptr<stitch::LensMap> lensMapB;
   int viewMode = 0;
 
   // A still image loaded without OpenGL 2.0, drawn flat.
@@ -76,6 +89,9 @@ class CMediaPlayer {
   bool OpenStill(const QString& path);
   bool OpenVideo(const QString& path);
   bool AskForFlatPlayback();
+  void CreateRendererIfNeeded();
+  void ConfigureRenderer();
+  void InstallVideoCallbacks();
   void AttachEngineEvents();
   void ReleaseMedia();
 };

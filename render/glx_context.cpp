@@ -97,6 +97,11 @@ void GlxContext::Release() {
 
 bool GlxContext::IsCreated() const { return state_->context != nullptr; }
 
+void GlxContext::MakeCurrent() {
+  State& s = *state_;
+  if (s.context && glXGetCurrentContext() != s.context) glXMakeCurrent(s.display, s.window, s.context);
+}
+
 void GlxContext::SwapBuffers() {
   if (state_->context) glXSwapBuffers(state_->display, state_->window);
 }

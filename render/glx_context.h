@@ -22,6 +22,9 @@ class GlxContext {
   void Release();
   bool IsCreated() const;
 
+  // Makes the context current on the calling thread again (another
+  // renderer's context may have been current there since).
+  void MakeCurrent();
   void SwapBuffers();
   // The window's current size in pixels; 0x0 without a window.
   void DrawableSize(int* width, int* height) const;

@@ -75,6 +75,8 @@ void COpenglRender::ConfigureForSource(int type, int width, int height, const fl
   constexpr int kMapFloats = 18824;
   sourceType = type;
   stitchedSource = type == 1 || type == 2;
+  sourceWidth = width;
+  sourceHeight = height;
   if (type == 1) {
     for (CShapeModel* dome : {static_cast<CShapeModel*>(halfBallModel.get()),
                               static_cast<CShapeModel*>(indomeModel.get()),
@@ -258,6 +260,7 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   std::lock_guard lock(drawLock);
   // Without a program (no context, GLEW or shader failure) nothing is drawn.
   if (!initialised) return;
+  context_->MakeCurrent();
   int width = 0, height = 0;
   context_->DrawableSize(&width, &height);
 
@@ -284,6 +287,7 @@ void COpenglRender::UploadTexture(const std::uint8_t* frame) {
   const void* pixels = videoSource ? static_cast<const void*>(frame) : imagePixels_.data();
   if (!pixels || (!videoSource && imagePixels_.empty())) return;
   const GLenum format = videoSource ? GL_BGRA : GL_BGR;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, videoSource ? frameRowPixels : 0);
   if (fullUploadPending) {
     const GLint internalFormat = videoSource ? GL_RGBA8 : GL_RGB;
     glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, textureWidth, textureHeight, 0, format,

@@ -82,6 +82,12 @@ class COpenglRender {
   int requestedMode = 0;
   int textureWidth = 1;
   int textureHeight = 1;
+  // Pixels per row of a video frame in memory; the engine's buffer may be
+  // wider than the picture. 0: rows are textureWidth pixels.
+  int frameRowPixels = 0;
+  // The source's frame size as given to ConfigureForSource (0 when unknown).
+  int sourceWidth = 0;
+  int sourceHeight = 0;
   Mat4 modelMatrix{};
   Mat4 projectionMatrix{};
   float defaultViewFov = 90.0f;

@@ -11,6 +11,7 @@
 
 #include "platform/dialog_service.h"
 #include "player/player_messages.h"
+#include "support/scoped_env.h"
 #include "support/wait.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST_F(PlayerWindow, TheCloseMessageEndsItsModalRun) {
 }
 
 TEST_F(PlayerWindow, OpensAStartFileFlatAndHidesThePictureAtTheEnd) {
+  testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   CVideoPlayerDlg window;
   window.show();
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
@@ -120,6 +122,7 @@ TEST_F(PlayerWindow, OpensAStartFileFlatAndHidesThePictureAtTheEnd) {
 }
 
 TEST_F(PlayerWindow, AFailedOpenSaysSo) {
+  testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
   CVideoPlayerDlg window;
   window.show();
@@ -129,6 +132,27 @@ TEST_F(PlayerWindow, AFailedOpenSaysSo) {
             "OpenGL2.0 is required. Please upgrade the driver of video card.");
   EXPECT_EQ(window.player.state, Idle);
   EXPECT_FALSE(window.videoSurface.isVisible());
+}
+
+TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/plain_320x180.mp4");
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(dialogs.messageBoxes[0].text, "This file is not captured by a qualified camera!");
+  EXPECT_TRUE(window.notQualified);
+  EXPECT_EQ(window.player.state, Idle);
+  EXPECT_FALSE(window.videoSurface.isVisible());
+}
+
+TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_800x400.jpg");
+  ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
+  EXPECT_TRUE(window.isStill);
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+  EXPECT_TRUE(window.player.renderer->initialised);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "player/player_messages.h"
 #include "render/video_control.h"
+#include "support/scoped_env.h"
 #include "support/wait.h"
 
 namespace {
@@ -60,8 +61,10 @@ class OwnerWindow : public QWidget, public platform::MessageTarget {
   }
 };
 
+// The flat path: a machine whose OpenGL is older than 2.0.
 class PlayerCore : public testing::Test {
  protected:
+  testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   void SetUp() override {
     platform::SetDialogService(&dialogs);
     owner.resize(640, 360);
@@ -79,12 +82,13 @@ class PlayerCore : public testing::Test {
   CMediaPlayer core;
 };
 
-TEST_F(PlayerCore, ResolvesTheEngineAndProbesNoRendererYet) {
+TEST_F(PlayerCore, ResolvesTheEngineAndProbesTheOpenGlVersion) {
   EXPECT_NE(core.entry.libvlc_new, nullptr);
   EXPECT_NE(core.entry.libvlc_media_player_set_xwindow, nullptr);
   EXPECT_NE(core.entry.libvlc_audio_set_mute, nullptr);
-  EXPECT_EQ(core.glMajor, 0);
+  EXPECT_EQ(core.glMajor, 1) << "as the driver reports it";
   EXPECT_EQ(core.state, Idle);
+  EXPECT_EQ(core.renderer, nullptr) << "the probe's renderer is gone";
 }
 
 TEST_F(PlayerCore, PlaysAVideoFlatThroughItsWholeLife) {
@@ -209,7 +213,7 @@ TEST_F(PlayerCore, StillImageWithoutOpenGlIsShownFlatAfterTheQuestion) {
 TEST_F(PlayerCore, ReleaseEngineTwiceIsHarmless) {
   ASSERT_TRUE(core.OpenForPlayback(kPano, false));
   core.Play();
-  core.lensMapA.reset(new float[kLensMapFloats]);
+  core.lensMapA = std::make_unique<stitch::LensMap>();
   core.ReleaseEngine();
   EXPECT_EQ(core.state, Idle);
   EXPECT_EQ(core.mediaPlayer, nullptr);
@@ -222,6 +226,7 @@ TEST_F(PlayerCore, ReleaseEngineTwiceIsHarmless) {
 }
 
 TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
+  testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   platform::ScriptedDialogs dialogs;
   platform::SetDialogService(&dialogs);
   CMediaPlayer core({"libvlc-not-installed.so.5", "libconvert-not-installed.so"});

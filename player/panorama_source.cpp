@@ -1,0 +1,53 @@
+// The player's check of a file before it is opened: camera file with a
+// usable calibration (drawn stitched), 2:1 frame (drawn on the plain
+// sphere), or refused.
+#include <new>
+
+#include "mediainfo/media_info.h"
+#include "platform/text_encoding.h"
+#include "player/media_player.h"
+#include "stitch/calibration.h"
+#include "stitch/dual_lens_map.h"
+#include "stitch/result_codes.h"
+#include "stitch/single_lens_map.h"
+
+namespace {
+
+constexpr int kFirstFailureCode = 1000;
+
+bool AllocateMap(std::unique_ptr<stitch::LensMap>& map) {
+  if (!map) map.reset(new (std::nothrow) stitch::LensMap);
+  return map != nullptr;
+}
+
+}  // namespace
+
+int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
+  bool converted = false;
+  const std::string narrowPath = platform::ToUtf8(path, &converted);
+  const char* enginePath = converted ? narrowPath.c_str() : nullptr;
+  cameraType = stitch::get_camera_type(enginePath);
+
+  const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still);
+  frameWidth = size.width;
+  frameHeight = size.height;
+  viewMode = cameraType == stitch::kCameraSingleLens ? 3 : 0;
+
+  if (cameraType == stitch::kCameraSingleLens || cameraType == stitch::kCameraDualLens) {
+    if (!AllocateMap(lensMapA) || !AllocateMap(lensMapB)) return kPanoramaNoMemory;
+    int built = kFirstFailureCode;
+    if (cameraType == stitch::kCameraSingleLens) {
+      built = still ? stitch::build_single_lens_map_from_photo(enginePath, frameWidth, frameHeight,
+                                                               lensMapA.get())
+                    : stitch::build_single_lens_map_from_video(enginePath, frameWidth, frameHeight,
+                                                               lensMapA.get());
+    } else {
+      built = still ? stitch::build_dual_lens_maps_from_photo(enginePath, frameWidth, frameHeight,
+                                                              lensMapA.get(), lensMapB.get())
+                    : stitch::build_dual_lens_maps_from_video(enginePath, frameWidth, frameHeight,
+                                                              lensMapA.get(), lensMapB.get());
+    }
+    return built < kFirstFailureCode ? 0 : kPanoramaRefused;
+  }
+  return frameWidth == 2 * frameHeight ? 0 : kPanoramaRefused;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The media engine's video callbacks: the engine decodes each frame as
+// RV32 straight into one buffer, and the display callback has the renderer
+// draw it. All five run on the engine's video-output thread, which owns the
+// renderer's GL context while a video plays.
+#include <cstdint>
+#include <memory>
+
+class COpenglRender;
+
+struct VoutContext {
+  COpenglRender* renderer = nullptr;
+  unsigned width = 0;   // as the engine proposed it (may include padding)
+  unsigned height = 0;
+  unsigned size = 0;    // width x height x 4
+  std::unique_ptr<std::uint8_t[]> buffer;
+  // The picture inside the buffer: the engine pads H.264 frames with rows
+  // (and sometimes columns) that must not reach the texture.
+  unsigned visibleWidth = 0;
+  unsigned visibleHeight = 0;
+};
+
+unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                    unsigned* pitches, unsigned* lines);
+void VoutCleanup(void* opaque);
+void* VoutLock(void* opaque, void** planes);
+void VoutUnlock(void* opaque, void* picture, void* const* planes);
+void VoutDisplay(void* opaque, void* picture);

@@ -1,0 +1,131 @@
+// The player core on a machine with OpenGL 2.0 (Mesa under Xvfb): camera
+// files checked and stitched, stills drawn by the renderer, videos through
+// the engine's video callbacks.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/dialog_service.h"
+#include "platform/messages.h"
+#include "player/media_player.h"
+#include "player/player_messages.h"
+#include "render/video_control.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+const QString kMedia = NIVARO_TEST_MEDIA_DIR;
+const QString kSim = NIVARO_SIM_MEDIA_DIR;
+
+class FrameCounter : public QObject {
+ public:
+  int frames = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == platform::WindowMessage::EventType() &&
+        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN)
+      ++frames;
+    return false;
+  }
+};
+
+class PanoramicPlayer : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetDialogService(&dialogs);
+    owner.resize(640, 360);
+    surface.setGeometry(0, 0, 640, 320);
+    owner.show();
+    surface.installEventFilter(&counter);
+    core.videoWindow = &surface;
+  }
+
+  // The centre of the frame just drawn, read back from the renderer's
+  // context (current on this thread for a still image). A screen grab would
+  // see whatever window a parallel test put on top.
+  static int CentreBrightness(int width, int height) {
+    unsigned char pixel[4] = {};
+    glReadBuffer(GL_BACK);
+    glReadPixels(width / 2, height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] + pixel[1] + pixel[2];
+  }
+
+  platform::ScriptedDialogs dialogs;
+  QWidget owner;
+  CVideoControl surface{&owner};
+  FrameCounter counter;
+  CMediaPlayer core;
+};
+
+TEST_F(PanoramicPlayer, DecidesHowEachFileIsShown) {
+  EXPECT_GE(core.glMajor, 2);
+  struct Case {
+    QString path;
+    bool still;
+    int result, cameraType, viewMode, width, height;
+  };
+  const Case cases[] = {
+      {kSim + "/dual_photo_1920x960_plain.jpg", true, 0, 2, 0, 1920, 960},
+      {kSim + "/dual_video_1920x960_seam.mp4", false, 0, 2, 0, 1920, 960},
+      {kSim + "/single_photo_1440x1080.jpg", true, 0, 1, 3, 1440, 1080},
+      {kSim + "/single_video_1920x1080.mp4", false, 0, 1, 3, 1920, 1080},
+      {kMedia + "/pano_640x320.mp4", false, 0, 1000, 0, 640, 320},
+      {kMedia + "/plain_320x180.mp4", false, kPanoramaRefused, 1000, 0, 320, 180},
+      // Unreadable calibration, but 2:1: shown as a plain panorama.
+      {kSim + "/dual_photo_other_key.jpg", true, 0, -1, 0, 960, 480},
+      {kSim + "/single_video_no_type.mp4", false, kPanoramaRefused, 1015, 0, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(core.PreparePanoramaSource(c.still, c.path), c.result);
+    EXPECT_EQ(core.cameraType, c.cameraType);
+    EXPECT_EQ(core.viewMode, c.viewMode);
+    EXPECT_EQ(core.frameWidth, c.width);
+    EXPECT_EQ(core.frameHeight, c.height);
+  }
+  EXPECT_NE(core.lensMapA, nullptr) << "kept for the next camera file";
+  EXPECT_NE(core.lensMapB, nullptr);
+}
+
+TEST_F(PanoramicPlayer, AStillPanoramaIsDrawnOnTheSphereWithoutAQuestion) {
+  const QString path = kMedia + "/pano_800x400.jpg";
+  ASSERT_EQ(core.PreparePanoramaSource(true, path), 0);
+  ASSERT_TRUE(core.OpenForPlayback(path, true));
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+  ASSERT_NE(core.renderer, nullptr);
+  EXPECT_TRUE(core.renderer->initialised);
+  EXPECT_EQ(core.renderer->textureWidth, 800);
+  EXPECT_FLOAT_EQ(core.zoomTarget, 126.0f) << "the plain sphere's default view";
+
+  core.RenderTick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.frames, 1);
+  EXPECT_GT(CentreBrightness(640, 320), 60) << "a picture, not black";
+}
+
+TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycles) {
+  const QString path = kMedia + "/pano_640x320.mp4";
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ASSERT_EQ(core.PreparePanoramaSource(false, path), 0);
+    counter.frames = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(core.OpenForPlayback(path, false));
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << "no question with OpenGL 2.0";
+    core.Play();
+    ASSERT_TRUE(WaitUntil([&] { return counter.frames >= 10; }));
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("in vout_format\n"), std::string::npos);
+    EXPECT_NE(printed.find("glRender instance:"), std::string::npos);
+    // The engine pads 320 rows to 336 or so; only the picture is a texture.
+    EXPECT_EQ(core.renderer->textureWidth, 640);
+    EXPECT_EQ(core.renderer->textureHeight, 320);
+    EXPECT_TRUE(core.renderer->initialised);
+    core.Stop();
+    EXPECT_FALSE(core.renderer->initialised) << "the cleanup released the context";
+  }
+}
+
+}  // namespace
