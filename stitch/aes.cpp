@@ -52,7 +52,8 @@ constexpr ByteTable make_sbox() {
 
 constexpr ByteTable make_inverse(const ByteTable& table) {
   ByteTable inverse{};
-  for (int x = 0; x < 256; ++x) inverse[table[static_cast<std::size_t>(x)]] = static_cast<std::uint8_t>(x);
+  for (int x = 0; x < 256; ++x)
+    inverse[table[static_cast<std::size_t>(x)]] = static_cast<std::uint8_t>(x);
   return inverse;
 }
 

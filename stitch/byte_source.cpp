@@ -48,8 +48,7 @@ bool ByteSource::read_at(std::uint64_t offset, void* destination, std::size_t co
   auto* out = static_cast<unsigned char*>(destination);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd_, out + done, count - done,
-                                static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // the file shrank or cannot be read
     done += static_cast<std::size_t>(got);
@@ -67,8 +66,8 @@ bool ByteSource::read_be16(std::uint64_t offset, std::uint32_t& value) const {
 bool ByteSource::read_be32(std::uint64_t offset, std::uint32_t& value) const {
   unsigned char b[4];
   if (!read_at(offset, b, sizeof b)) return false;
-  value = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-          (std::uint32_t{b[2]} << 8) | b[3];
+  value =
+      (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
   return true;
 }
 

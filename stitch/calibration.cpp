@@ -135,9 +135,8 @@ CalibrationDecodeStatus decode_calibration_block(const ByteBuffer& payload,
   const int text_length = std::max(remaining - kCalibrationTextOffset, 0);
   const std::uint8_t* text = payload.bytes.get() + (payload.length - text_length);
   const int n = base64_text_length(text, text_length);
-  ByteBuffer decoded =
-      allocate_byte_buffer(static_cast<std::size_t>(base64_decoded_capacity(n)) +
-                           kCalibrationMarkerSize);
+  ByteBuffer decoded = allocate_byte_buffer(static_cast<std::size_t>(base64_decoded_capacity(n)) +
+                                            kCalibrationMarkerSize);
   if (!decoded.bytes) return CalibrationDecodeStatus::kNoMemory;
   const int cipher_length = base64_decode(text, n, decoded.bytes.get() + kCalibrationMarkerSize);
   if (cipher_length <= 0) return CalibrationDecodeStatus::kEmptyText;

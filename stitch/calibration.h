@@ -16,8 +16,8 @@ inline constexpr int kCalibrationMarkerSize = 16;
 inline constexpr int kCalibrationTextOffset = 20;
 
 // Record tags the engine reads and the lengths it accepts.
-inline constexpr std::uint16_t kTagText = 3;            // at most kMaxTextRecordLength bytes
-inline constexpr std::uint16_t kTagCameraType = 5;      // u32 LE: 1 single, 2 dual lens
+inline constexpr std::uint16_t kTagText = 3;        // at most kMaxTextRecordLength bytes
+inline constexpr std::uint16_t kTagCameraType = 5;  // u32 LE: 1 single, 2 dual lens
 inline constexpr std::uint16_t kTagLensCalibration = 7;
 inline constexpr int kMaxTextRecordLength = 36;
 inline constexpr int kSingleLensCalibrationSize = 28;
@@ -30,16 +30,16 @@ inline constexpr int kCalibrationRecordsOffset = 28;
 
 struct CalibrationRecord {
   std::uint16_t tag;
-  std::uint16_t length;        // bytes of data
-  const std::uint8_t* data;    // points into the decrypted block
+  std::uint16_t length;      // bytes of data
+  const std::uint8_t* data;  // points into the decrypted block
 };
 
 // The parsed view of a decrypted block. Entries past stored are zero.
 struct CalibrationRecordTable {
   std::uint8_t header[16];
   std::uint32_t declared_size;
-  std::uint32_t count;         // record count as the block declares it
-  std::uint32_t stored;        // entries actually filled (at most 32)
+  std::uint32_t count;   // record count as the block declares it
+  std::uint32_t stored;  // entries actually filled (at most 32)
   CalibrationRecord records[kMaxCalibrationRecords];
 };
 
@@ -54,10 +54,10 @@ struct CalibrationBlock {
 // own result code.
 enum class CalibrationDecodeStatus {
   kOk,
-  kNoPayload,         // payload length 0 or less
+  kNoPayload,  // payload length 0 or less
   kNoMarker,
   kNoMemory,
-  kEmptyText,         // base64 text decodes to no bytes
+  kEmptyText,  // base64 text decodes to no bytes
   kDecryptionFailed,
 };
 
@@ -72,8 +72,7 @@ int decrypt_calibration(const std::uint8_t* buffer, int length, ByteBuffer& out)
 
 // Fills table (zeroed first) from a decrypted block; kParseOk, or
 // kParseBadHeader / kParseSizeTooLarge with no records.
-int parse_calibration_records(const std::uint8_t* block, int length,
-                              CalibrationRecordTable& table);
+int parse_calibration_records(const std::uint8_t* block, int length, CalibrationRecordTable& table);
 
 // First record with tag among the stored ones, or null.
 const CalibrationRecord* find_calibration_record(const CalibrationRecordTable& table,

@@ -26,8 +26,7 @@ int read_mp4_spherical_uuid(const char* path, ByteBuffer& payload);
 
 // The same readers over a file image in memory (tests, fuzzing).
 int read_jpeg_exif_from_memory(const std::uint8_t* data, std::size_t size, ByteBuffer& payload);
-int read_mp4_user_data_from_memory(const std::uint8_t* data, std::size_t size,
-                                   ByteBuffer& payload);
+int read_mp4_user_data_from_memory(const std::uint8_t* data, std::size_t size, ByteBuffer& payload);
 int read_mp4_spherical_uuid_from_memory(const std::uint8_t* data, std::size_t size,
                                         ByteBuffer& payload);
 

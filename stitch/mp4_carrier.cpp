@@ -80,8 +80,10 @@ int BoxWalk::walk_top_level() const {
     // walk is over. A 64-bit size elsewhere than on mdat, or a size too
     // small for the header, ends the walk rather than revisiting offsets.
     const bool to_end = size == 0;
-    if (to_end) box_size = file_size - offset;
-    else if (box_size < kBoxHeader) return kReadErrFormat;
+    if (to_end)
+      box_size = file_size - offset;
+    else if (box_size < kBoxHeader)
+      return kReadErrFormat;
     const int result = handle(Box{offset, box_size, type}, 0);
     if (result != kReadOk) return result;
     if (found()) return kReadOk;
@@ -104,8 +106,7 @@ int BoxWalk::handle(const Box& box, int depth) const {
 
 int BoxWalk::walk_children(const Box& container, int depth) const {
   // A truncated container is walked as far as the file goes.
-  const std::uint64_t container_end =
-      std::min(container.start + container.size, source_.size());
+  const std::uint64_t container_end = std::min(container.start + container.size, source_.size());
   std::uint64_t offset = container.start + kBoxHeader;
   while (offset < container_end && container_end - offset >= kBoxHeader) {
     std::uint32_t size = 0;

@@ -26,16 +26,16 @@ inline constexpr int kErrNoPhotoPayload = 1004;  // map builders: JPEG reader fo
 inline constexpr int kErrNoMarker = 1005;
 inline constexpr int kErrNoMemory = 1006;
 inline constexpr int kErrEmptyBase64 = 1007;
-inline constexpr int kErrDecryption = 1008;      // map builders: the block did not decrypt
-inline constexpr int kErrLensRecord = 1009;      // tag 7 missing or of the wrong length
+inline constexpr int kErrDecryption = 1008;          // map builders: the block did not decrypt
+inline constexpr int kErrLensRecord = 1009;          // tag 7 missing or of the wrong length
 inline constexpr int kErrNoCameraTypeRecord = 1010;  // tag 5 missing
-inline constexpr int kErrOutputSize = 1014;      // dual-lens: width not twice the height
-inline constexpr int kErrUnknownCameraType = 1015;  // get_camera_type: tag 5 missing or not 1/2
+inline constexpr int kErrOutputSize = 1014;          // dual-lens: width not twice the height
+inline constexpr int kErrUnknownCameraType = 1015;   // get_camera_type: tag 5 missing or not 1/2
 
 // The photo calibration reader gives three of the codes above other causes.
-inline constexpr int kPhotoErrLensRecord = 1007;     // tag 7 missing or wrong length for the type
-inline constexpr int kPhotoErrCameraType = 1009;     // tag 5 missing or neither 1 nor 2
-inline constexpr int kPhotoErrTextRecord = 1010;     // tag 3 missing or longer than 36 bytes
+inline constexpr int kPhotoErrLensRecord = 1007;  // tag 7 missing or wrong length for the type
+inline constexpr int kPhotoErrCameraType = 1009;  // tag 5 missing or neither 1 nor 2
+inline constexpr int kPhotoErrTextRecord = 1010;  // tag 3 missing or longer than 36 bytes
 
 // Carrier readers (read_jpeg_exif, read_mp4_user_data,
 // read_mp4_spherical_uuid). The entry points never pass these on; they
@@ -55,7 +55,7 @@ inline constexpr int kCipherErrIncomplete = 0x1005;  // 4101: final block shorte
 
 // parse_calibration_records. Callers ignore these and simply find no records.
 inline constexpr int kParseOk = 0;
-inline constexpr int kParseBadHeader = 1;      // header differs from the marker
-inline constexpr int kParseSizeTooLarge = 2;   // declared size beyond the block, or block < 28 bytes
+inline constexpr int kParseBadHeader = 1;     // header differs from the marker
+inline constexpr int kParseSizeTooLarge = 2;  // declared size beyond the block, or block < 28 bytes
 
 }  // namespace stitch

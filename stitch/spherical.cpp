@@ -23,10 +23,37 @@ bool has_bounded_markup(const char* text) {
   return true;
 }
 
+// Length of the UTF-8 sequence that starts with lead, or 0 when lead cannot
+// start one (RFC 3629: no overlong two-byte leads, nothing above U+10FFFF).
+int utf8_sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// TinyXML, reading UTF-8, steps over a whole multi-byte sequence at once and
+// so jumps past the terminator when the text ends inside one. The spherical
+// document is UTF-8 XML, so text that is not well-formed UTF-8 is refused
+// before TinyXML sees it.
+bool is_well_formed_utf8(const char* text) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(text);
+  while (*byte != 0) {
+    const int length = utf8_sequence_length(*byte);
+    if (length == 0) return false;
+    for (int i = 1; i < length; ++i) {
+      if ((byte[i] & 0xC0) != 0x80) return false;  // also stops at the terminator
+    }
+    byte += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 int check_spherical_xml(const char* text) {
-  if (text == nullptr || !has_bounded_markup(text)) return 0;
+  if (text == nullptr || !has_bounded_markup(text) || !is_well_formed_utf8(text)) return 0;
   TiXmlDocument document("");
   document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
   // TinyXML keeps the elements it read before an error; a broken document

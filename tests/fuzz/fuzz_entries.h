@@ -91,8 +91,8 @@ inline void fuzz_calibration_block(const std::uint8_t* data, std::size_t size) {
   for (std::uint16_t tag = 0; tag < 8; ++tag) stitch::find_calibration_record(table, tag);
 
   if (size < 4 + 32 + 16) return;
-  const int mode = data[0] % 6;          // 0 and 5 are invalid on purpose
-  const int padding = data[1] % 4;       // 0 and 3 as well
+  const int mode = data[0] % 6;                      // 0 and 5 are invalid on purpose
+  const int padding = data[1] % 4;                   // 0 and 3 as well
   const std::size_t key_length = 8 * (data[2] % 5);  // 16, 24, 32 among others
   const std::size_t chunk = 1 + data[3] % 40;
   const std::uint8_t* key = data + 4;

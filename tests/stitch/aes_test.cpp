@@ -34,12 +34,12 @@ TEST_P(AesFipsExample, EnciphersAndDeciphersTheExampleBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fips197AppendixC, AesFipsExample,
-    testing::Values(
-        FipsExample{"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        FipsExample{"000102030405060708090a0b0c0d0e0f1011121314151617",
-                    "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        FipsExample{"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                    "8ea2b7ca516745bfeafc49904b496089"}));
+    testing::Values(FipsExample{"000102030405060708090a0b0c0d0e0f",
+                                "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                    FipsExample{"000102030405060708090a0b0c0d0e0f1011121314151617",
+                                "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                    FipsExample{"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
+                                "8ea2b7ca516745bfeafc49904b496089"}));
 
 TEST(AesKeyExpansion, RefusesOtherKeyLengths) {
   const Bytes key(33, 0x42);

@@ -43,8 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Vectors, Base64Rfc4648,
 
 TEST(Base64TextLength, EndsAtTheFirstByteOutsideTheAlphabet) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"Zm9v=Zm9v", 4}, {"Zm9v-_", 4}, {"Zm9v\nZm9v", 4}, {"Zm+/9", 5},
-      {std::string("Zm\0v", 4), 2}, {"\xC3Zm9v", 0}, {"", 0},
+      {"Zm9v=Zm9v", 4},
+      {"Zm9v-_", 4},
+      {"Zm9v\nZm9v", 4},
+      {"Zm+/9", 5},
+      {std::string("Zm\0v", 4), 2},
+      {"\xC3Zm9v", 0},
+      {"", 0},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(stitch::base64_text_length(reinterpret_cast<const std::uint8_t*>(text.data()),
@@ -69,7 +74,8 @@ TEST(Base64Decode, LastGroupOfOneCharacterGivesNoByte) {
 
 TEST(Base64Decode, CapacityFollowsTheGroupCount) {
   const std::vector<std::pair<int, int>> cases = {{1, 4}, {2, 4}, {4, 4}, {5, 7}, {8, 7}, {9, 10}};
-  for (const auto& [n, capacity] : cases) EXPECT_EQ(stitch::base64_decoded_capacity(n), capacity) << n;
+  for (const auto& [n, capacity] : cases)
+    EXPECT_EQ(stitch::base64_decoded_capacity(n), capacity) << n;
 }
 
 TEST(Base64Decode, AgreesWithLibcryptoOnRandomData) {

@@ -23,8 +23,8 @@ constexpr char kSpPlaintext[] =
 
 // Runs init, set_key, reset, update over chunks of chunk bytes, final.
 // Returns the first non-zero code, with the output so far.
-int decipher(int mode, int padding, const Bytes& key, const Bytes& iv, const Bytes& in,
-             Bytes& out, std::size_t chunk = 0) {
+int decipher(int mode, int padding, const Bytes& key, const Bytes& iv, const Bytes& in, Bytes& out,
+             std::size_t chunk = 0) {
   stitch::BlockCipherContext context;
   out.clear();
   int result = stitch::cipher_init(context, mode, padding, iv.empty() ? nullptr : iv.data());
@@ -73,19 +73,18 @@ TEST_P(Sp80038aVector, DecryptsToThePlaintext) {
 
 INSTANTIATE_TEST_SUITE_P(
     Aes128, Sp80038aVector,
-    testing::Values(
-        SpVector{"ECB", stitch::kCipherModeEcb,
-                 "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
-                 "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4"},
-        SpVector{"CBC", stitch::kCipherModeCbc,
-                 "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
-                 "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
-        SpVector{"OFB", stitch::kCipherModeOfb,
-                 "3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
-                 "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e"},
-        SpVector{"CFB128", stitch::kCipherModeCfb,
-                 "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
-                 "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"}),
+    testing::Values(SpVector{"ECB", stitch::kCipherModeEcb,
+                             "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
+                             "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4"},
+                    SpVector{"CBC", stitch::kCipherModeCbc,
+                             "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+                             "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+                    SpVector{"OFB", stitch::kCipherModeOfb,
+                             "3b3fd92eb72dad20333449f8e83cfb4a7789508d16918f03f53c52dac54ed825"
+                             "9740051e9c5fecf64344f7a82260edcc304c6528f659c77866a510d9c1d6ae5e"},
+                    SpVector{"CFB128", stitch::kCipherModeCfb,
+                             "3b3fd92eb72dad20333449f8e83cfb4ac8a64537a0b3a93fcde3cdad9f1ce58b"
+                             "26751f67a3cbb140b1808cf187a4f4dfc04b05357c5d1c0eeac4c66f9ff7f2e6"}),
     [](const testing::TestParamInfo<SpVector>& vector_info) {
       return std::string(vector_info.param.name);
     });
@@ -115,8 +114,7 @@ TEST_P(CipherAgreesWithLibcrypto, OnRandomInputs) {
     if (length > 0) {
       ASSERT_EQ(RAND_bytes(plaintext.data(), static_cast<int>(length)), 1);
     }
-    const std::string name =
-        "AES-" + std::to_string(key_length * 8) + "-" + mode.openssl_mode;
+    const std::string name = "AES-" + std::to_string(key_length * 8) + "-" + mode.openssl_mode;
     const Bytes ciphertext = stitch_test::openssl_encrypt(
         name.c_str(), key, mode.mode == stitch::kCipherModeEcb ? Bytes{} : iv, plaintext, pkcs7);
     Bytes out;
@@ -141,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(AllModes, CipherAgreesWithLibcrypto,
 TEST(CipherUpdate, HoldsBackTheLastOneToSixteenBytes) {
   const Bytes key(16, 0x11);
   stitch::BlockCipherContext context;
-  ASSERT_EQ(stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingPkcs7, nullptr), 0);
+  ASSERT_EQ(
+      stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingPkcs7, nullptr),
+      0);
   ASSERT_EQ(stitch::cipher_set_key(context, key.data(), key.size()), 0);
   ASSERT_EQ(stitch::cipher_reset(context), 0);
   const Bytes in(64, 0xAB);
@@ -179,7 +179,8 @@ TEST(CipherCodes, UnknownModeOrPaddingIs4097) {
 TEST(CipherCodes, SameOrOverlappingBuffersAre4097) {
   stitch::BlockCipherContext context;
   const Bytes key(16, 1);
-  ASSERT_EQ(stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
+  ASSERT_EQ(
+      stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
   ASSERT_EQ(stitch::cipher_set_key(context, key.data(), key.size()), 0);
   Bytes buffer(96, 0);
   std::size_t written = 0;
@@ -190,7 +191,8 @@ TEST(CipherCodes, SameOrOverlappingBuffersAre4097) {
 
 TEST(CipherCodes, KeyLengthOtherThan16_24_32Is4098) {
   stitch::BlockCipherContext context;
-  ASSERT_EQ(stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
+  ASSERT_EQ(
+      stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
   const Bytes key(40, 7);
   for (std::size_t length : {0u, 8u, 15u, 17u, 23u, 25u, 31u, 33u, 40u}) {
     EXPECT_EQ(stitch::cipher_set_key(context, key.data(), length), 4098) << length;
@@ -202,7 +204,8 @@ TEST(CipherCodes, KeyLengthOtherThan16_24_32Is4098) {
 
 TEST(CipherCodes, UpdateWithoutKeyIs4098) {
   stitch::BlockCipherContext context;
-  ASSERT_EQ(stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
+  ASSERT_EQ(
+      stitch::cipher_init(context, stitch::kCipherModeEcb, stitch::kCipherPaddingNone, nullptr), 0);
   Bytes in(32, 0);
   Bytes out(48);
   std::size_t written = 0;
@@ -227,8 +230,9 @@ TEST(CipherCodes, BrokenPkcs7PaddingIs4099) {
   };
   for (const auto& [name, ciphertext] : cases) {
     Bytes out;
-    EXPECT_EQ(decipher(stitch::kCipherModeEcb, stitch::kCipherPaddingPkcs7, key, {}, ciphertext, out),
-              4099)
+    EXPECT_EQ(
+        decipher(stitch::kCipherModeEcb, stitch::kCipherPaddingPkcs7, key, {}, ciphertext, out),
+        4099)
         << name;
   }
   // The same blocks pass without padding removal.
@@ -249,8 +253,9 @@ TEST(CipherCodes, IncompleteFinalBlockIs4101) {
   for (int mode : {stitch::kCipherModeEcb, stitch::kCipherModeCbc}) {
     for (std::size_t length : {1u, 15u, 17u, 31u, 47u}) {
       Bytes out;
-      EXPECT_EQ(decipher(mode, stitch::kCipherPaddingPkcs7, key, Bytes(16, 0), Bytes(length, 9), out),
-                4101)
+      EXPECT_EQ(
+          decipher(mode, stitch::kCipherPaddingPkcs7, key, Bytes(16, 0), Bytes(length, 9), out),
+          4101)
           << "mode " << mode << " length " << length;
     }
   }
@@ -267,7 +272,9 @@ TEST(CipherReset, RestartsTheRunningIv) {
   const Bytes iv = hex(kSpIv);
   const Bytes ciphertext = hex("7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2");
   stitch::BlockCipherContext context;
-  ASSERT_EQ(stitch::cipher_init(context, stitch::kCipherModeCbc, stitch::kCipherPaddingNone, iv.data()), 0);
+  ASSERT_EQ(
+      stitch::cipher_init(context, stitch::kCipherModeCbc, stitch::kCipherPaddingNone, iv.data()),
+      0);
   ASSERT_EQ(stitch::cipher_set_key(context, key.data(), key.size()), 0);
   Bytes first(48);
   Bytes second(48);
@@ -276,7 +283,8 @@ TEST(CipherReset, RestartsTheRunningIv) {
   std::size_t tail = 0;
   for (Bytes* out : {&first, &second}) {
     ASSERT_EQ(stitch::cipher_reset(context), 0);
-    ASSERT_EQ(stitch::cipher_update(context, ciphertext.data(), ciphertext.size(), out->data(), a), 0);
+    ASSERT_EQ(stitch::cipher_update(context, ciphertext.data(), ciphertext.size(), out->data(), a),
+              0);
     ASSERT_EQ(stitch::cipher_final(context, out->data() + a, b), 0);
     tail = a + b;
   }

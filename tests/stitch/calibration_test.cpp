@@ -30,8 +30,10 @@ TEST(FindCalibrationMarker, FindsTheFirstWholeOccurrence) {
   const Bytes partial(kMarkerBytes.begin(), kMarkerBytes.end() - 1);
   const std::vector<MarkerCase> cases = {
       {"at the start", kMarkerBytes, true, 16},
-      {"after 5 bytes", stitch_test::concat({Bytes(5, 'x'), kMarkerBytes, Bytes(9, 'y')}), true, 25},
-      {"twice", stitch_test::concat({Bytes(3, 0), kMarkerBytes, Bytes(2, 0), kMarkerBytes}), true, 34},
+      {"after 5 bytes", stitch_test::concat({Bytes(5, 'x'), kMarkerBytes, Bytes(9, 'y')}), true,
+       25},
+      {"twice", stitch_test::concat({Bytes(3, 0), kMarkerBytes, Bytes(2, 0), kMarkerBytes}), true,
+       34},
       {"cut at the end", stitch_test::concat({Bytes(40, 'Z'), partial}), false, 0},
       {"shorter than the marker", partial, false, 0},
       {"empty", Bytes{}, false, 0},
@@ -181,8 +183,9 @@ TEST(ParseCalibrationRecords, TableOfBlocks) {
   for (const ParseCase& c : cases) {
     stitch::CalibrationRecordTable table;
     std::memset(&table, 0xA5, sizeof table);
-    EXPECT_EQ(stitch::parse_calibration_records(c.block.data(), static_cast<int>(c.block.size()), table),
-              c.result)
+    EXPECT_EQ(
+        stitch::parse_calibration_records(c.block.data(), static_cast<int>(c.block.size()), table),
+        c.result)
         << c.name;
     EXPECT_EQ(table.stored, c.stored) << c.name;
     for (std::uint32_t i = 0; i < stitch::kMaxCalibrationRecords; ++i) {
@@ -203,7 +206,8 @@ TEST(ParseCalibrationRecords, PointsIntoTheBlockInOrder) {
   const std::vector<Record> records = stitch_test::camera_records(2);
   const Bytes block = stitch_test::plaintext_block(records);
   stitch::CalibrationRecordTable table;
-  ASSERT_EQ(stitch::parse_calibration_records(block.data(), static_cast<int>(block.size()), table), 0);
+  ASSERT_EQ(stitch::parse_calibration_records(block.data(), static_cast<int>(block.size()), table),
+            0);
   EXPECT_EQ(Bytes(table.header, table.header + 16), kMarkerBytes);
   EXPECT_EQ(table.declared_size, block.size());
   EXPECT_EQ(table.count, 3u);
@@ -248,8 +252,8 @@ TEST(FindCalibrationRecord, FirstOfTheStoredRecordsCounts) {
 }
 
 TEST(FindCalibrationRecord, SearchesOnlyTheCountedRecords) {
-  const Bytes block = stitch_test::plaintext_block(
-      {{3, Bytes(4, 'a')}, {5, stitch_test::le32_bytes(2)}}, -1, 1);
+  const Bytes block =
+      stitch_test::plaintext_block({{3, Bytes(4, 'a')}, {5, stitch_test::le32_bytes(2)}}, -1, 1);
   const stitch::CalibrationRecordTable table = parse(block);
   EXPECT_EQ(stitch::find_calibration_record(table, 5), nullptr);
   std::int32_t type = 0;
@@ -257,7 +261,8 @@ TEST(FindCalibrationRecord, SearchesOnlyTheCountedRecords) {
 }
 
 TEST(ReadCameraType, NeedsFourBytes) {
-  const stitch::CalibrationRecordTable table = parse(stitch_test::plaintext_block({{5, Bytes{1, 0}}}));
+  const stitch::CalibrationRecordTable table =
+      parse(stitch_test::plaintext_block({{5, Bytes{1, 0}}}));
   ASSERT_NE(stitch::find_calibration_record(table, 5), nullptr);
   std::int32_t type = 0;
   EXPECT_FALSE(stitch::read_camera_type(table, type));
@@ -274,19 +279,23 @@ stitch::ByteBuffer payload_of(const Bytes& bytes) {
 
 TEST(DecodeCalibrationBlock, StopsAtTheFirstFailingStep) {
   using Status = stitch::CalibrationDecodeStatus;
-  const Bytes ciphertext = stitch_test::encipher_block(stitch_test::plaintext_block(stitch_test::camera_records(1)));
+  const Bytes ciphertext =
+      stitch_test::encipher_block(stitch_test::plaintext_block(stitch_test::camera_records(1)));
   const Bytes carried = stitch_test::carried_block(ciphertext);
   const Bytes text = stitch_test::text_bytes(stitch_test::base64_encode(ciphertext));
   const std::vector<std::tuple<const char*, Bytes, Status>> cases = {
       {"block with text before it", stitch_test::concat({Bytes(37, 'Q'), carried}), Status::kOk},
       {"no marker", text, Status::kNoMarker},
-      {"marker at the very end", stitch_test::concat({Bytes(5, 0), kMarkerBytes}), Status::kEmptyText},
-      {"marker and 3 spare bytes",
-       stitch_test::concat({kMarkerBytes, Bytes{1, 2, 3}}), Status::kEmptyText},
+      {"marker at the very end", stitch_test::concat({Bytes(5, 0), kMarkerBytes}),
+       Status::kEmptyText},
+      {"marker and 3 spare bytes", stitch_test::concat({kMarkerBytes, Bytes{1, 2, 3}}),
+       Status::kEmptyText},
       {"marker, spare bytes, padding only",
-       stitch_test::concat({kMarkerBytes, Bytes(4, 1), stitch_test::text_bytes("==")}), Status::kEmptyText},
+       stitch_test::concat({kMarkerBytes, Bytes(4, 1), stitch_test::text_bytes("==")}),
+       Status::kEmptyText},
       {"one base64 character",
-       stitch_test::concat({kMarkerBytes, Bytes(4, 1), stitch_test::text_bytes("Q")}), Status::kEmptyText},
+       stitch_test::concat({kMarkerBytes, Bytes(4, 1), stitch_test::text_bytes("Q")}),
+       Status::kEmptyText},
       {"text not whole blocks",
        stitch_test::concat({kMarkerBytes, Bytes(4, 1), stitch_test::text_bytes("QUJDRA==")}),
        Status::kDecryptionFailed},
@@ -302,7 +311,8 @@ TEST(DecodeCalibrationBlock, StopsAtTheFirstFailingStep) {
     }
   }
   stitch::CalibrationBlock block;
-  EXPECT_EQ(stitch::decode_calibration_block(stitch::ByteBuffer{nullptr, -1}, block), Status::kNoPayload);
+  EXPECT_EQ(stitch::decode_calibration_block(stitch::ByteBuffer{nullptr, -1}, block),
+            Status::kNoPayload);
   EXPECT_EQ(stitch::decode_calibration_block(payload_of(Bytes{}), block), Status::kNoPayload);
 }
 

@@ -25,8 +25,12 @@ struct Record {
   Bytes data;
 };
 
-inline void append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-inline void append(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void append(Bytes& out, const Bytes& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+inline void append(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 inline void append_le16(Bytes& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -46,7 +50,8 @@ inline void append_be64(Bytes& out, std::uint64_t v) {
   append_be32(out, static_cast<std::uint32_t>(v));
 }
 inline void store_be32(Bytes& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
+  for (int i = 0; i < 4; ++i)
+    out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * (3 - i)));
 }
 inline std::uint32_t load_be32(const Bytes& in, std::size_t at) {
   return (std::uint32_t{in[at]} << 24) | (std::uint32_t{in[at + 1]} << 16) |
@@ -91,8 +96,10 @@ inline Bytes plaintext_block(const std::vector<Record>& records, long declared_s
   }
   Bytes block(kMarker, kMarker + 16);
   const std::size_t total = 28 + body.size();
-  append_le32(block, static_cast<std::uint32_t>(declared_size < 0 ? static_cast<long>(total) : declared_size));
-  append_le32(block, static_cast<std::uint32_t>(count < 0 ? static_cast<long>(records.size()) : count));
+  append_le32(block, static_cast<std::uint32_t>(declared_size < 0 ? static_cast<long>(total)
+                                                                  : declared_size));
+  append_le32(block,
+              static_cast<std::uint32_t>(count < 0 ? static_cast<long>(records.size()) : count));
   append_le32(block, 0);
   append(block, body);
   return block;
@@ -107,12 +114,12 @@ inline Bytes openssl_encrypt(const char* cipher_name, const Bytes& key, const By
   Bytes out(plaintext.size() + 32);
   int first = 0;
   int second = 0;
-  const bool ok =
-      EVP_EncryptInit_ex(context, cipher, nullptr, key.data(), iv.empty() ? nullptr : iv.data()) == 1 &&
-      EVP_CIPHER_CTX_set_padding(context, pad ? 1 : 0) == 1 &&
-      EVP_EncryptUpdate(context, out.data(), &first, plaintext.data(),
-                        static_cast<int>(plaintext.size())) == 1 &&
-      EVP_EncryptFinal_ex(context, out.data() + first, &second) == 1;
+  const bool ok = EVP_EncryptInit_ex(context, cipher, nullptr, key.data(),
+                                     iv.empty() ? nullptr : iv.data()) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(context, pad ? 1 : 0) == 1 &&
+                  EVP_EncryptUpdate(context, out.data(), &first, plaintext.data(),
+                                    static_cast<int>(plaintext.size())) == 1 &&
+                  EVP_EncryptFinal_ex(context, out.data() + first, &second) == 1;
   EVP_CIPHER_CTX_free(context);
   if (!ok) throw std::runtime_error("encryption failed");
   out.resize(static_cast<std::size_t>(first + second));
@@ -241,7 +248,9 @@ inline std::string spherical_xml(const std::string& spherical_value = "true") {
   return "<?xml version=\"1.0\"?>"
          "<rdf:SphericalVideo xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
          "xmlns:GSpherical=\"http://ns.google.com/videos/1.0/spherical/\">"
-         "<GSpherical:Spherical>" + spherical_value + "</GSpherical:Spherical>"
+         "<GSpherical:Spherical>" +
+         spherical_value +
+         "</GSpherical:Spherical>"
          "<GSpherical:Stitched>true</GSpherical:Stitched>"
          "<GSpherical:StitchingSoftware>Test</GSpherical:StitchingSoftware>"
          "<GSpherical:ProjectionType>equirectangular</GSpherical:ProjectionType>"
@@ -249,7 +258,8 @@ inline std::string spherical_xml(const std::string& spherical_value = "true") {
 }
 
 // Position and size of the first top-level box of the given type.
-inline bool find_top_level_box(const Bytes& mp4, const char* type, std::size_t& at, std::size_t& size) {
+inline bool find_top_level_box(const Bytes& mp4, const char* type, std::size_t& at,
+                               std::size_t& size) {
   std::size_t offset = 0;
   while (offset + 8 <= mp4.size()) {
     const std::size_t box_size = load_be32(mp4, offset);
@@ -282,7 +292,8 @@ inline Bytes add_to_moov_user_data(const Bytes& mp4, const Bytes& child) {
   while (offset + 8 <= moov + moov_size) {
     const std::size_t size = load_be32(out, offset);
     if (std::memcmp(&out[offset + 4], "udta", 4) == 0) {
-      out.insert(out.begin() + static_cast<std::ptrdiff_t>(offset + size), child.begin(), child.end());
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(offset + size), child.begin(),
+                 child.end());
       store_be32(out, offset, static_cast<std::uint32_t>(size + child.size()));
       store_be32(out, moov, static_cast<std::uint32_t>(moov_size + child.size()));
       return out;

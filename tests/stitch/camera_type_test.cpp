@@ -45,7 +45,8 @@ Bytes block_with_pad_byte(std::uint8_t pad) {
   body.resize((body.size() / 16 + 1) * 16, 0x41);
   body.back() = pad;
   const Bytes key(stitch_test::kDefaultKey, stitch_test::kDefaultKey + 16);
-  return stitch_test::carried_block(stitch_test::openssl_encrypt("AES-128-ECB", key, {}, body, false));
+  return stitch_test::carried_block(
+      stitch_test::openssl_encrypt("AES-128-ECB", key, {}, body, false));
 }
 
 // The carried block with its base64 "=" padding removed.
@@ -104,7 +105,8 @@ TEST_F(GetCameraType, CameraAndOtherFiles) {
       {"JPEG with the block in APP1 after DQT",
        [] { return jpeg_with(stitch_test::camera_block(1), ExifPlace::kAfterDqt); }, 1000},
       {"MP4 without a block", [] { return plain_mp4(); }, 1000},
-      {"BMP", [] { return stitch_test::read_file((kMediaDir / "plain_300x200.bmp").string()); }, 1000},
+      {"BMP", [] { return stitch_test::read_file((kMediaDir / "plain_300x200.bmp").string()); },
+       1000},
       {"empty file", [] { return Bytes{}; }, 1000},
       {"block enciphered with another key",
        [] { return jpeg_with(stitch_test::camera_block(1, "3141592653589793")); }, -1},
@@ -113,13 +115,22 @@ TEST_F(GetCameraType, CameraAndOtherFiles) {
       {"tag 5 holds 3", [] { return jpeg_with(block_of(records_with_type({3}))); }, 1015},
       {"tag 5 holds 0", [] { return mp4_with(block_of(records_with_type({0}))); }, 1015},
       {"tag 5 missing", [] { return jpeg_with(block_of(records_with_type({}))); }, 1015},
-      {"two tag-5 records, 1 first", [] { return jpeg_with(block_of(records_with_type({1, 2}))); }, 1},
-      {"two tag-5 records, 2 first", [] { return jpeg_with(block_of(records_with_type({2, 1}))); }, 2},
+      {"two tag-5 records, 1 first",
+       [] {
+         return jpeg_with(block_of(records_with_type({1, 2})));
+       },
+       1},
+      {"two tag-5 records, 2 first",
+       [] {
+         return jpeg_with(block_of(records_with_type({2, 1})));
+       },
+       2},
       {"declared size beyond the block",
        [] { return jpeg_with(block_of(stitch_test::camera_records(1), 4096)); }, 1015},
       {"base64 without = padding",
        [] { return jpeg_with(without_base64_padding(stitch_test::camera_block(2))); }, 2},
-      {"marker without text", [] { return jpeg_with(Bytes(stitch_test::kMarker, stitch_test::kMarker + 16)); }, 1000},
+      {"marker without text",
+       [] { return jpeg_with(Bytes(stitch_test::kMarker, stitch_test::kMarker + 16)); }, 1000},
   };
   for (const FileCase& c : cases) {
     const std::string path = write("case.bin", c.make());
@@ -139,7 +150,8 @@ TEST_F(GetCameraType, NoPathOrMissingFile) {
 }
 
 TEST_F(GetCameraType, KeySettingDecides) {
-  const std::string own_key = write("own_key.jpg", jpeg_with(stitch_test::camera_block(2, "1234567890123456")));
+  const std::string own_key =
+      write("own_key.jpg", jpeg_with(stitch_test::camera_block(2, "1234567890123456")));
   const std::string default_key = write("default_key.jpg", jpeg_with(stitch_test::camera_block(2)));
   setenv(stitch::kCalibrationKeyVariable, "1234567890123456", 1);
   EXPECT_EQ(stitch::get_camera_type(own_key.c_str()), 2);
@@ -148,7 +160,8 @@ TEST_F(GetCameraType, KeySettingDecides) {
   setenv(stitch::kCalibrationKeyVariable, "27182818", 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(stitch::get_camera_type(default_key.c_str()), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("NIVARO_CALIBRATION_KEY"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("NIVARO_CALIBRATION_KEY"),
+            std::string::npos);
 }
 
 // Cutting a camera file anywhere gives a clean failure or, past the block,
@@ -158,14 +171,16 @@ TEST_F(GetCameraType, TruncatedCameraFiles) {
   const Bytes mp4 = mp4_with(stitch_test::camera_block(2));
   const std::size_t jpeg_block_end = 2 + 4 + 6 + stitch_test::camera_block(1).size();
   for (std::size_t cut = 0; cut < jpeg_block_end; cut += 7) {
-    const std::string path = write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const std::string path =
+        write("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_EQ(stitch::get_camera_type(path.c_str()), 1000) << "JPEG cut at " << cut;
   }
   std::size_t moov = 0;
   std::size_t moov_size = 0;
   ASSERT_TRUE(stitch_test::find_top_level_box(mp4, "moov", moov, moov_size));
   for (std::size_t cut = moov - 100; cut < mp4.size(); cut += 13) {
-    const std::string path = write("cut.mp4", Bytes(mp4.begin(), mp4.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const std::string path =
+        write("cut.mp4", Bytes(mp4.begin(), mp4.begin() + static_cast<std::ptrdiff_t>(cut)));
     const int result = stitch::get_camera_type(path.c_str());
     EXPECT_TRUE(result == 1000 || result == -1) << "MP4 cut at " << cut << ": " << result;
   }
@@ -180,14 +195,16 @@ TEST_F(GetCameraType, SplicedFilesStayValidForFfprobe) {
   };
   for (const auto& [name, data] : files) {
     const std::string path = write(name, data);
-    const std::string command = "ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "' 2>&1";
+    const std::string command =
+        "ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char chunk[256];
     while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
     EXPECT_EQ(pclose(pipe), 0) << name << ": " << output;
-    EXPECT_NE(output.find(name == "camera.mp4" ? "640,320" : "800,400"), std::string::npos) << output;
+    EXPECT_NE(output.find(name == "camera.mp4" ? "640,320" : "800,400"), std::string::npos)
+        << output;
   }
 }
 

@@ -36,7 +36,8 @@ std::string temporary_path(const std::string& name) {
 const Bytes kSoi{0xFF, 0xD8};
 const Bytes kJfif = jpeg_segment(0xFFE0, Bytes{'J', 'F', 'I', 'F', 0, 1, 2, 0, 0, 1, 0, 1, 0, 0});
 const Bytes kDqt = jpeg_segment(0xFFDB, Bytes(65, 1));
-const Bytes kRest = concat({jpeg_segment(0xFFDA, Bytes(10, 0)), Bytes(20, 0x33), Bytes{0xFF, 0xD9}});
+const Bytes kRest =
+    concat({jpeg_segment(0xFFDA, Bytes(10, 0)), Bytes(20, 0x33), Bytes{0xFF, 0xD9}});
 const Bytes kExifData = stitch_test::text_bytes("\x4D\x4D any Exif payload bytes");
 
 struct JpegCase {
@@ -56,18 +57,36 @@ std::vector<JpegCase> jpeg_cases() {
       {"APP1 after APP0", concat({kSoi, kJfif, exif, kRest}), kOk, expected},
       {"APP1 after DQT", concat({kSoi, kDqt, exif, kRest}), kFormat, {}},
       {"APP1 after APP0 and COM",
-       concat({kSoi, kJfif, jpeg_segment(0xFFFE, Bytes(5, 'c')), exif, kRest}), kFormat, {}},
+       concat({kSoi, kJfif, jpeg_segment(0xFFFE, Bytes(5, 'c')), exif, kRest}),
+       kFormat,
+       {}},
       {"APP1 after two APP0", concat({kSoi, kJfif, kJfif, exif, kRest}), kFormat, {}},
-      {"APP1 after APP2", concat({kSoi, jpeg_segment(0xFFE2, Bytes(8, 0)), exif, kRest}), kFormat, {}},
+      {"APP1 after APP2",
+       concat({kSoi, jpeg_segment(0xFFE2, Bytes(8, 0)), exif, kRest}),
+       kFormat,
+       {}},
       {"no APP1", concat({kSoi, kJfif, kDqt, kRest}), kFormat, {}},
-      {"APP1 with XMP", concat({kSoi, jpeg_segment(0xFFE1, stitch_test::text_bytes("http://ns.adobe.com/xap/1.0/")), kRest}), kFormat, {}},
-      {"APP1 length 4", concat({kSoi, Bytes{0xFF, 0xE1, 0x00, 0x04, 'E', 'x', 'i', 'f'}, kRest}), kFormat, {}},
-      {"APP1 length 6", concat({kSoi, Bytes{0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f'}, kRest}), kOk, {}},
+      {"APP1 with XMP",
+       concat({kSoi, jpeg_segment(0xFFE1, stitch_test::text_bytes("http://ns.adobe.com/xap/1.0/")),
+               kRest}),
+       kFormat,
+       {}},
+      {"APP1 length 4",
+       concat({kSoi, Bytes{0xFF, 0xE1, 0x00, 0x04, 'E', 'x', 'i', 'f'}, kRest}),
+       kFormat,
+       {}},
+      {"APP1 length 6",
+       concat({kSoi, Bytes{0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f'}, kRest}),
+       kOk,
+       {}},
       {"APP0 length 2", concat({kSoi, Bytes{0xFF, 0xE0, 0x00, 0x02}, exif}), kFormat, {}},
       {"APP0 length 0", concat({kSoi, Bytes{0xFF, 0xE0, 0x00, 0x00}, exif}), kFormat, {}},
       {"APP0 past the end", concat({kSoi, Bytes{0xFF, 0xE0, 0xFF, 0xFF}, exif}), kShort, {}},
       {"APP1 longer than the file", concat({kSoi, lying_length}), kShort, {}},
-      {"cut inside the Exif word", concat({kSoi, Bytes(exif.begin(), exif.begin() + 6)}), kShort, {}},
+      {"cut inside the Exif word",
+       concat({kSoi, Bytes(exif.begin(), exif.begin() + 6)}),
+       kShort,
+       {}},
       {"cut after SOI", kSoi, kShort, {}},
       {"not a JPEG", stitch_test::text_bytes("GIF89a and more"), kFormat, {}},
       {"one byte", Bytes{0xFF}, kShort, {}},
@@ -83,7 +102,8 @@ TEST(ReadJpegExif, TableOfLayouts) {
     if (c.result == kOk) {
       EXPECT_EQ(payload_bytes(payload), c.payload) << c.name;
       ASSERT_TRUE(payload.bytes) << c.name;
-      EXPECT_EQ(payload.bytes[static_cast<std::size_t>(payload.length)], 0) << "terminator, " << c.name;
+      EXPECT_EQ(payload.bytes[static_cast<std::size_t>(payload.length)], 0)
+          << "terminator, " << c.name;
     } else {
       EXPECT_EQ(payload.length, -1) << c.name;
       EXPECT_FALSE(payload.bytes) << c.name;
@@ -107,10 +127,8 @@ TEST(Readers, MissingOrSpecialFilesAreMissing) {
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::pair<const char*, const char*>> paths = {
-      {"null", nullptr},
-      {"missing", "/nonexistent/file.mp4"},
-      {"directory", "/tmp"},
-      {"FIFO (would block)", fifo.c_str()},
+      {"null", nullptr},       {"missing", "/nonexistent/file.mp4"},
+      {"directory", "/tmp"},   {"FIFO (would block)", fifo.c_str()},
       {"device", "/dev/zero"},
   };
   for (const auto& [name, path] : paths) {
@@ -166,44 +184,69 @@ std::vector<Mp4Case> user_data_cases() {
   const Bytes moov = mp4_box("moov", concat({kMvhd, kUdta}));
   Bytes truncated_moov = concat({kFtyp, moov});
   truncated_moov.resize(truncated_moov.size() - 0);  // whole udta, then moov claims more:
-  stitch_test::store_be32(truncated_moov, kFtyp.size(), static_cast<std::uint32_t>(moov.size() + 500));
+  stitch_test::store_be32(truncated_moov, kFtyp.size(),
+                          static_cast<std::uint32_t>(moov.size() + 500));
   Bytes lying_child = mp4_box("moov", concat({kMvhd, kUdta}));
   stitch_test::store_be32(lying_child, 8 + kMvhd.size(), 5000);  // udta claims past moov
   return {
       {"moov/udta", concat({kFtyp, kMdat, moov}), kOk, kBlock},
       {"moov before mdat", concat({kFtyp, moov, kMdat}), kOk, kBlock},
-      {"moov/trak/udta", concat({kFtyp, mp4_box("moov", concat({kMvhd, mp4_box("trak", kUdta)}))}), kOk, kBlock},
+      {"moov/trak/udta", concat({kFtyp, mp4_box("moov", concat({kMvhd, mp4_box("trak", kUdta)}))}),
+       kOk, kBlock},
       {"top-level udta", concat({kFtyp, kUdta, kMdat}), kOk, kBlock},
       {"udta in moov/trak/mdia is not entered",
-       concat({kFtyp, mp4_box("moov", mp4_box("trak", mp4_box("mdia", kUdta)))}), kShort, {}},
+       concat({kFtyp, mp4_box("moov", mp4_box("trak", mp4_box("mdia", kUdta)))}),
+       kShort,
+       {}},
       {"udta in meta is not entered", concat({kFtyp, mp4_box("meta", kUdta)}), kShort, {}},
-      {"first udta counts", concat({kFtyp, mp4_box("moov", concat({mp4_box("udta", Bytes{'A'}), kUdta}))}),
-       kOk, Bytes{'A'}},
+      {"first udta counts",
+       concat({kFtyp, mp4_box("moov", concat({mp4_box("udta", Bytes{'A'}), kUdta}))}), kOk,
+       Bytes{'A'}},
       {"empty udta ends the moov walk",
-       concat({kFtyp, mp4_box("moov", concat({mp4_box("udta", {}), mp4_box("trak", kUdta)}))}), kShort, {}},
+       concat({kFtyp, mp4_box("moov", concat({mp4_box("udta", {}), mp4_box("trak", kUdta)}))}),
+       kShort,
+       {}},
       {"empty top-level udta, then moov/udta",
        concat({kFtyp, mp4_box("udta", {}), mp4_box("moov", kUdta)}), kOk, kBlock},
       {"no udta", concat({kFtyp, mp4_box("moov", kMvhd), kMdat}), kShort, {}},
       {"64-bit mdat skipped", concat({kFtyp, large_mdat(16 + 30, 30), moov}), kOk, kBlock},
-      {"64-bit mdat shorter than its header", concat({kFtyp, large_mdat(8, 30), moov}), kFormat, {}},
+      {"64-bit mdat shorter than its header",
+       concat({kFtyp, large_mdat(8, 30), moov}),
+       kFormat,
+       {}},
       {"64-bit mdat past the end", concat({kFtyp, large_mdat(1u << 30, 30), moov}), kShort, {}},
-      {"64-bit mdat size cut", concat({kFtyp, Bytes{0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0}}), kShort, {}},
-      {"64-bit size on another box ends the walk", concat({kFtyp, box_with_size(1, "free", Bytes(30, 0)), moov}),
-       kFormat, {}},
-      {"size 0 reaches to the end", concat({kFtyp, box_with_size(0, "moov", concat({kMvhd, kUdta}))}), kOk, kBlock},
-      {"size 0 on a last free box", concat({kFtyp, box_with_size(0, "free", Bytes(30, 0))}), kShort, {}},
+      {"64-bit mdat size cut",
+       concat({kFtyp, Bytes{0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0}}),
+       kShort,
+       {}},
+      {"64-bit size on another box ends the walk",
+       concat({kFtyp, box_with_size(1, "free", Bytes(30, 0)), moov}),
+       kFormat,
+       {}},
+      {"size 0 reaches to the end",
+       concat({kFtyp, box_with_size(0, "moov", concat({kMvhd, kUdta}))}), kOk, kBlock},
+      {"size 0 on a last free box",
+       concat({kFtyp, box_with_size(0, "free", Bytes(30, 0))}),
+       kShort,
+       {}},
       {"size 0 box first, moov after it is never reached",
-       concat({box_with_size(0, "free", {}), moov}), kShort, {}},
+       concat({box_with_size(0, "free", {}), moov}),
+       kShort,
+       {}},
       {"size below the header", concat({kFtyp, box_with_size(7, "free", {}), moov}), kFormat, {}},
       {"box past the end", concat({kFtyp, box_with_size(4000, "free", Bytes(10, 0))}), kShort, {}},
       {"moov cut by the end, udta whole", truncated_moov, kOk, kBlock},
-      {"child size 0", concat({kFtyp, mp4_box("moov", concat({box_with_size(0, "mvhd", Bytes(20, 0)), kUdta}))}),
-       kFormat, {}},
-      {"child size 4", concat({kFtyp, mp4_box("moov", concat({box_with_size(4, "mvhd", Bytes(20, 0)), kUdta}))}),
-       kFormat, {}},
+      {"child size 0",
+       concat({kFtyp, mp4_box("moov", concat({box_with_size(0, "mvhd", Bytes(20, 0)), kUdta}))}),
+       kFormat,
+       {}},
+      {"child size 4",
+       concat({kFtyp, mp4_box("moov", concat({box_with_size(4, "mvhd", Bytes(20, 0)), kUdta}))}),
+       kFormat,
+       {}},
       {"child larger than its container is clamped", concat({kFtyp, lying_child}), kOk, kBlock},
-      {"container with a 3-byte tail", concat({kFtyp, mp4_box("moov", concat({kMvhd, Bytes(3, 0)})), moov}),
-       kOk, kBlock},
+      {"container with a 3-byte tail",
+       concat({kFtyp, mp4_box("moov", concat({kMvhd, Bytes(3, 0)})), moov}), kOk, kBlock},
       {"nesting 7 deep is entered", concat({kFtyp, nested_traks(7, kUdta)}), kOk, kBlock},
       {"nesting 100 deep is not", concat({kFtyp, nested_traks(100, kUdta)}), kShort, {}},
       {"header cut", concat({kFtyp, Bytes{0, 0, 0}}), kShort, {}},
@@ -215,7 +258,8 @@ std::vector<Mp4Case> user_data_cases() {
 TEST(ReadMp4UserData, TableOfBoxLayouts) {
   for (const Mp4Case& c : user_data_cases()) {
     stitch::ByteBuffer payload;
-    EXPECT_EQ(stitch::read_mp4_user_data_from_memory(c.file.data(), c.file.size(), payload), c.result)
+    EXPECT_EQ(stitch::read_mp4_user_data_from_memory(c.file.data(), c.file.size(), payload),
+              c.result)
         << c.name;
     if (c.result == kOk) {
       EXPECT_EQ(payload_bytes(payload), c.payload) << c.name;
@@ -259,14 +303,23 @@ TEST(ReadMp4SphericalUuid, FindsTheSphericalUuidOnly) {
        stitch_test::text_bytes(xml)},
       {"top level", concat({kFtyp, sphere, kMdat}), kOk, stitch_test::text_bytes(xml)},
       {"udta before the trak stops the moov walk",
-       concat({kFtyp, mp4_box("moov", concat({kMvhd, kUdta, video_trak}))}), kShort, {}},
+       concat({kFtyp, mp4_box("moov", concat({kMvhd, kUdta, video_trak}))}),
+       kShort,
+       {}},
       {"other identifier", concat({kFtyp, other_uuid}), kShort, {}},
-      {"uuid shorter than its identifier", concat({kFtyp, mp4_box("uuid", Bytes(10, 0xff))}), kShort, {}},
-      {"identifier cut by the end", concat({kFtyp, Bytes(sphere.begin(), sphere.begin() + 14)}), kShort, {}},
+      {"uuid shorter than its identifier",
+       concat({kFtyp, mp4_box("uuid", Bytes(10, 0xff))}),
+       kShort,
+       {}},
+      {"identifier cut by the end",
+       concat({kFtyp, Bytes(sphere.begin(), sphere.begin() + 14)}),
+       kShort,
+       {}},
   };
   for (const Mp4Case& c : cases) {
     stitch::ByteBuffer payload;
-    EXPECT_EQ(stitch::read_mp4_spherical_uuid_from_memory(c.file.data(), c.file.size(), payload), c.result)
+    EXPECT_EQ(stitch::read_mp4_spherical_uuid_from_memory(c.file.data(), c.file.size(), payload),
+              c.result)
         << c.name;
     EXPECT_EQ(payload_bytes(payload), c.payload) << c.name;
   }

@@ -36,12 +36,14 @@ TEST_P(FuzzCorpusReplay, EverySeedRunsCleanly) {
   EXPECT_GE(seeds, 3) << "seed corpus missing in " << directory;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, FuzzCorpusReplay,
-    testing::Values(Target{"jpeg_carrier", stitch_fuzz::fuzz_jpeg_carrier},
-                    Target{"mp4_walk", stitch_fuzz::fuzz_mp4_walk},
-                    Target{"calibration_block", stitch_fuzz::fuzz_calibration_block},
-                    Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml}),
-    [](const testing::TestParamInfo<Target>& target_info) { return std::string(target_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Seeds, FuzzCorpusReplay,
+                         testing::Values(Target{"jpeg_carrier", stitch_fuzz::fuzz_jpeg_carrier},
+                                         Target{"mp4_walk", stitch_fuzz::fuzz_mp4_walk},
+                                         Target{"calibration_block",
+                                                stitch_fuzz::fuzz_calibration_block},
+                                         Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml}),
+                         [](const testing::TestParamInfo<Target>& target_info) {
+                           return std::string(target_info.param.name);
+                         });
 
 }  // namespace
