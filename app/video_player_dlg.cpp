@@ -55,8 +55,9 @@ CVideoPlayerDlg::CVideoPlayerDlg()
 CVideoPlayerDlg::~CVideoPlayerDlg() {
   qApp->removeEventFilter(this);
   // The engine must stop drawing into the video surface and posting to this
-  // window before either is destroyed.
+  // window before either is destroyed; the surface goes before the core.
   player.ReleaseEngine();
+  player.videoWindow = nullptr;
 }
 
 bool CVideoPlayerDlg::OnInitDialog() {

@@ -1,6 +1,6 @@
 #include "player/media_player.h"
 
-#include <QWidget>
+#include "render/video_control.h"
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -50,6 +50,7 @@ bool CMediaPlayer::OpenForPlayback(const QString& path, bool still) {
     platform::SendWindowMessage(videoWindow->parentWidget(), player::UM_PLAYER_EVENT,
                                 player::kNotifyStopped, 0);
   }
+  if (videoWindow) videoWindow->ShowStillImage(nullptr);
   if (isStill && renderer) {
     // A still image's context lives on this thread; a video makes its own.
     isStill = false;
@@ -206,6 +207,7 @@ void CMediaPlayer::ReleaseEngine() {
   }
   lensMapA.reset();
   lensMapB.reset();
+  if (videoWindow) videoWindow->ShowStillImage(nullptr);
   stillFallback = QImage();
 }
 
@@ -249,5 +251,10 @@ void CMediaPlayer::ResetNavigation() {
 }
 
 void CMediaPlayer::RenderTick() {
-  if (isStill && renderer && renderer->glMajorVersion >= 2) renderer->DrawFrame(nullptr);
+  if (!isStill) return;
+  if (renderer && renderer->glMajorVersion >= 2) {
+    renderer->DrawFrame(nullptr);
+  } else if (videoWindow && videoWindow->StillImage() != &stillFallback) {
+    videoWindow->ShowStillImage(&stillFallback);
+  }
 }

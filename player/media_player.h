@@ -14,7 +14,7 @@
 #include "render/opengl_render.h"
 #include "stitch/lens_map.h"
 
-class QWidget;
+class CVideoControl;
 
 enum PlayerState : std::int32_t { Idle = 0, Opened = 1, Playing = 2, Paused = 3, Stopped = 4 };
 
@@ -58,7 +58,7 @@ class CMediaPlayer {
   libvlc_instance_t* instance = nullptr;
   libvlc_media_player_t* mediaPlayer = nullptr;
   libvlc_media_t* media = nullptr;
-  QWidget* videoWindow = nullptr;
+  CVideoControl* videoWindow = nullptr;
   int glMajor = 0;
   std::unique_ptr<COpenglRender> renderer;
 

@@ -1,7 +1,7 @@
 #include "player/notify_player_window.h"
 
 #include <QString>
-#include <QWidget>
+#include "render/video_control.h"
 
 #include "player/media_player.h"
 #include "player/player_messages.h"

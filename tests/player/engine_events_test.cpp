@@ -10,6 +10,7 @@
 #include "player/media_player.h"
 #include "player/notify_player_window.h"
 #include "player/player_messages.h"
+#include "render/video_control.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class Recorder : public QWidget, public platform::MessageTarget {
 
 TEST(NotifyPlayerWindow, PostsTheMatchingMessageToTheSurfacesParent) {
   Recorder window;
-  QWidget surface(&window);
+  CVideoControl surface(&window);
   CMediaPlayer core({"libvlc-not-installed.so.5", "none.so"});
   NotifyPlayerWindow(&core, player::kNotifyStopped, 0, 0);  // no video window yet: nothing
   core.videoWindow = &surface;

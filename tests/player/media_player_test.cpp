@@ -198,6 +198,16 @@ TEST_F(PlayerCore, StillImageWithoutOpenGlIsShownFlatAfterTheQuestion) {
   EXPECT_EQ(core.stillFallback.size(), QSize(800, 400));
   EXPECT_EQ(core.state, Idle) << "a still image leaves the state alone";
 
+  // Drawn flat, stretched over the surface: its centre is the image's.
+  core.RenderTick();
+  QImage shown = surface.grab().toImage();
+  EXPECT_EQ(shown.size(), surface.size());
+  QColor expected = core.stillFallback.pixelColor(400, 200);
+  QColor seen = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  EXPECT_NEAR(seen.red(), expected.red(), 24);
+  EXPECT_NEAR(seen.green(), expected.green(), 24);
+  EXPECT_NEAR(seen.blue(), expected.blue(), 24);
+
   CMediaPlayer unreadable;
   unreadable.videoWindow = &surface;
   EXPECT_TRUE(unreadable.OpenForPlayback(kMedia + "/missing.jpg", true))
