@@ -3,6 +3,8 @@
 // GLEW before any other GL header.
 #include <GL/glew.h>
 
+#include <time.h>
+
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr float kFarPlane = 100.0f;
+
+std::uint64_t ClockNanoseconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
 constexpr std::size_t kInfoLogBytes = 256;
 
 struct FovLimits {
@@ -260,6 +268,8 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   std::lock_guard lock(drawLock);
   // Without a program (no context, GLEW or shader failure) nothing is drawn.
   if (!initialised) return;
+  const std::uint64_t cpuAtStart = ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  const std::uint64_t wallAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
   context_->MakeCurrent();
   int width = 0, height = 0;
   context_->DrawableSize(&width, &height);
@@ -281,6 +291,9 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   glBindTexture(GL_TEXTURE_2D, 0);
   context_->SwapBuffers();
   glFinish();
+  ++drawStatistics.framesDrawn;
+  drawStatistics.drawCpuNanoseconds += ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuAtStart;
+  drawStatistics.drawWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - wallAtStart;
 }
 
 void COpenglRender::UploadTexture(const std::uint8_t* frame) {

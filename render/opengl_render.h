@@ -96,6 +96,13 @@ class COpenglRender {
   bool fullUploadPending = false;
   int glMajorVersion = 0;
 
+  // Counters of the drawing thread, read under drawLock (benchmarks).
+  struct DrawStatistics {
+    std::uint64_t framesDrawn = 0;
+    std::uint64_t drawCpuNanoseconds = 0;   // the drawing thread's CPU time
+    std::uint64_t drawWallNanoseconds = 0;  // elapsed, GL's worker threads included
+  } drawStatistics;
+
   // Held by DrawFrame and by every window-thread change of the view.
   std::mutex drawLock;
 

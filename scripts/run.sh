@@ -6,21 +6,23 @@ build=${NIVARO_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target nivaro-player
+cmake --build "$build" -j "$(nproc)" --target nivaro-player nivaro-camera-sim nivaro-convert
 
-demo="$build/demo/demo_panorama_1920x960.mp4"
+# A raw dual-lens camera video, made by the camera simulator from its
+# built-in scene: the player stitches it while it plays.
+demo="$build/demo/demo_dual_lens_1920x960.mp4"
 if [ ! -s "$demo" ]; then
+  echo "run.sh: making the demo camera video (about half a minute)"
   mkdir -p "$(dirname "$demo")"
-  ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i testsrc2=size=1920x960:rate=30:duration=20 \
-    -f lavfi -i sine=frequency=330:duration=20 \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$demo.part.mp4"
-  mv "$demo.part.mp4" "$demo"
+  "$build/bin/nivaro-camera-sim" --kind dual --media video --size 1920x960 --duration 8 \
+    --fps 30 --scene-motion 20 --audio --output "$demo"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: built $build/bin/nivaro-player, but this machine has no display (DISPLAY is not set)."
   echo "run.sh: start it on a desktop with:  $build/bin/nivaro-player \"$demo\""
+  echo "run.sh: what the engine reads from the demo camera file:"
+  "$build/bin/nivaro-convert" --info "$demo"
   exit 1
 fi
 exec "$build/bin/nivaro-player" "$demo"

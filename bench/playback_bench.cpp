@@ -1,0 +1,124 @@
+// Playback of a camera video through the whole pipeline (engine decode,
+// video callbacks, live stitching on the GPU), measured:
+//   playback_bench VIDEO
+// prints frames decoded / drawn / lost, the draw callback's CPU and wall
+// time per frame and the time from Play to the first drawn frame, for a
+// cold first run and a warm second run. Needs a display (Xvfb will do).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <atomic>
+#include <cstdio>
+
+#include "mediainfo/media_info.h"
+#include "mediainfo/media_size.h"
+#include "platform/messages.h"
+#include "player/media_player.h"
+#include "player/player_messages.h"
+#include "render/video_control.h"
+
+namespace {
+
+std::atomic<bool> ended{false};
+
+void OnNotify(CMediaPlayer*, int kind, int, std::int32_t) {
+  if (kind == player::kNotifyStopped) ended = true;
+}
+
+class FrameWatch : public QObject {
+ public:
+  QElapsedTimer sincePlay;
+  qint64 firstFrameMs = -1;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == platform::WindowMessage::EventType() &&
+        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN &&
+        firstFrameMs < 0)
+      firstFrameMs = sincePlay.elapsed();
+    return false;
+  }
+};
+
+struct RunResult {
+  libvlc_media_stats_t stats{};
+  COpenglRender::DrawStatistics draw{};
+  qint64 firstFrameMs = -1;
+  qint64 wallMs = 0;
+};
+
+bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunResult* result) {
+  if (core.PreparePanoramaSource(false, path) != 0) {
+    std::fprintf(stderr, "playback_bench: %s is not a panorama source\n", qPrintable(path));
+    return false;
+  }
+  if (!core.OpenForPlayback(path, false)) return false;
+  ended = false;
+  watch.firstFrameMs = -1;
+  watch.sincePlay.start();
+  core.Play();
+  while (!ended && watch.sincePlay.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  result->wallMs = watch.sincePlay.elapsed();
+  result->firstFrameMs = watch.firstFrameMs;
+  libvlc_media_get_stats(core.media, &result->stats);
+  {
+    std::lock_guard lock(core.renderer->drawLock);
+    result->draw = core.renderer->drawStatistics;
+    core.renderer->drawStatistics = {};
+  }
+  core.Stop();
+  return true;
+}
+
+// The source's frame count as MediaInfo reads it.
+int SourceFrames(const QString& path) {
+  using namespace mediainfo;
+  MediaInfoHandle handle = MediaInfoNew();
+  MediaInfoOpen(handle, path.toStdWString());
+  int frames = WideTextToInt(MediaInfoGet(handle, kStreamVideo, 0, L"FrameCount"));
+  MediaInfoClose(handle);
+  MediaInfoDelete(handle);
+  return frames;
+}
+
+void Report(const char* label, int sourceFrames, const RunResult& r) {
+  const double frames = r.draw.framesDrawn ? static_cast<double>(r.draw.framesDrawn) : 1.0;
+  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %lld |\n", label, sourceFrames,
+              static_cast<unsigned long long>(r.draw.framesDrawn),
+              static_cast<long long>(sourceFrames) - static_cast<long long>(r.draw.framesDrawn),
+              r.stats.i_decoded_video, r.stats.i_lost_pictures,
+              static_cast<double>(r.draw.drawCpuNanoseconds) / frames / 1e6,
+              static_cast<double>(r.draw.drawWallNanoseconds) / frames / 1e6,
+              static_cast<long long>(r.firstFrameMs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: playback_bench VIDEO\n");
+    return 2;
+  }
+  const QString path = QString::fromLocal8Bit(argv[1]);
+  CVideoControl surface;
+  surface.setGeometry(0, 0, 1024, 512);
+  surface.show();
+  FrameWatch watch;
+  surface.installEventFilter(&watch);
+  CMediaPlayer core;
+  core.videoWindow = &surface;
+  core.notify = OnNotify;
+  if (core.glMajor < 2) {
+    std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
+    return 1;
+  }
+
+  RunResult cold, warm;
+  if (!PlayOnce(core, watch, path, &cold) || !PlayOnce(core, watch, path, &warm)) return 1;
+  std::printf("Playback of %s in a 1024x512 window\n\n", argv[1]);
+  const int sourceFrames = SourceFrames(path);
+  std::printf("| run | source frames | frames drawn | frames not drawn | engine: decoded / lost | "
+              "draw CPU ms/frame | draw wall ms/frame | Play to first frame ms |\n"
+              "|---|---|---|---|---|---|---|---|\n");
+  Report("cold engine", sourceFrames, cold);
+  Report("warm engine", sourceFrames, warm);
+  return 0;
+}
