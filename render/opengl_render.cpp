@@ -289,6 +289,7 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   if (indexSource_ && indexCountInUse_ > 0)
     glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
   glBindTexture(GL_TEXTURE_2D, 0);
+  if (afterDraw) afterDraw(*this);
   context_->SwapBuffers();
   glFinish();
   ++drawStatistics.framesDrawn;

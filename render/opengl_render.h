@@ -5,6 +5,7 @@
 // runs on the media engine's video-output thread; view changes come from
 // the window thread and are serialised with the draw by drawLock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,11 @@ class COpenglRender {
   int LoadImageFile(const std::string& utf8Path);
   // frame: textureWidth x textureHeight RV32 pixels, or null for the still.
   void DrawFrame(const std::uint8_t* frame);
+
+  // Called on the drawing thread after each draw, before the buffers are
+  // swapped, with the context current: tests and benchmarks read the
+  // picture back here.
+  std::function<void(COpenglRender&)> afterDraw;
 
   // Tests build the renderer with other shader texts (a broken one, say).
   void SetShaderSourcesForTesting(const char* vertex, const char* fragment);

@@ -48,3 +48,6 @@ make dual_photo_after_dqt.jpg --kind dual --media photo --size 960x480 \
   --exif-placement after-dqt
 make dual_photo_padded_record.jpg --kind dual --media photo --size 960x480 \
   --lens-record-size 1656 --camera-type-value 3
+# A still scene as a dual-lens video, so any frame can stand for all.
+make dual_video_smooth.mp4 --kind dual --media video --size 1920x960 --scene smooth \
+  --curve 1 --fov 200 --seam 6 --duration 1 --crf 12

@@ -1,0 +1,187 @@
+// Camera videos played by the real engine and drawn by the renderer: the
+// picture read back at the window centre, on the drawing thread, against
+// the video's own frame decoded by ffmpeg (an outside decoder). The scene
+// of the video is still, so one decoded frame stands for every frame.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/dialog_service.h"
+#include "player/media_player.h"
+#include "render/video_control.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+constexpr int kWindow = 400;
+
+struct Centre {
+  std::mutex lock;
+  int frames = 0;
+  float yaw = 0, pitch = 0;
+  int rgb[3] = {};
+};
+
+// The source frame as ffmpeg decodes it.
+QImage DecodeFirstFrame(const QString& video, const QTemporaryDir& dir) {
+  QString png = dir.filePath("frame.png");
+  QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", video, "-frames:v", "1", png});
+  return QImage(png).convertToFormat(QImage::Format_RGB888);
+}
+
+QColor Sample(const QImage& frame, double u, double v) {
+  // Bilinear, as the texture is sampled; texel centres at +0.5.
+  const double x = std::clamp(u * frame.width() - 0.5, 0.0, frame.width() - 1.001);
+  const double y = std::clamp(v * frame.height() - 0.5, 0.0, frame.height() - 1.001);
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const double fx = x - x0, fy = y - y0;
+  double c[3] = {};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const double w = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
+      QColor p = frame.pixelColor(x0 + dx, y0 + dy);
+      c[0] += w * p.red();
+      c[1] += w * p.green();
+      c[2] += w * p.blue();
+    }
+  return QColor(static_cast<int>(std::lround(c[0])), static_cast<int>(std::lround(c[1])),
+                static_cast<int>(std::lround(c[2])));
+}
+
+// The mesh vertex seen at the window centre: the eye looks through the
+// origin along +z, so it is the model's rotation undone on (0, 0, 1).
+size_t CentreVertex(const CShapeModel& model, double pitchDeg, double yawDeg) {
+  const double rad = M_PI / 180.0;
+  const double y = std::sin(pitchDeg * rad), z0 = std::cos(pitchDeg * rad);
+  const double x = std::sin(-yawDeg * rad) * z0, z = std::cos(-yawDeg * rad) * z0;
+  size_t best = 0;
+  double bestDot = -2;
+  for (size_t i = 0; i < model.positions.size() / 3; ++i) {
+    const double p[3] = {model.positions[3 * i], model.positions[3 * i + 1],
+                         model.positions[3 * i + 2]};
+    const double n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    const double dot = n > 0 ? (p[0] * x + p[1] * y + p[2] * z) / n : -2;
+    if (dot > bestDot) bestDot = dot, best = i;
+  }
+  return best;
+}
+
+class VideoPixels : public testing::Test {
+ protected:
+  void Open(const QString& path) {
+    platform::SetDialogService(&dialogs);
+    surface.setGeometry(0, 0, kWindow, kWindow);
+    surface.show();
+    core.videoWindow = &surface;
+    ASSERT_EQ(core.PreparePanoramaSource(false, path), 0);
+    ASSERT_TRUE(core.OpenForPlayback(path, false));
+    core.renderer->afterDraw = [this](COpenglRender& renderer) {
+      unsigned char p[4] = {};
+      glReadPixels(kWindow / 2, kWindow / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      std::lock_guard lock(centre.lock);
+      ++centre.frames;
+      centre.yaw = renderer.currentModel ? renderer.currentModel->GetYaw() : 0;
+      centre.pitch = renderer.currentModel ? renderer.currentModel->GetPitch() : 0;
+      std::copy(p, p + 3, centre.rgb);
+    };
+    core.Play();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+  }
+
+  int Frames() {
+    std::lock_guard lock(centre.lock);
+    return centre.frames;
+  }
+
+  // Turns the current model and waits for two frames drawn at that view.
+  void Look(float yaw, float pitch) {
+    {
+      std::lock_guard lock(core.renderer->drawLock);
+      CShapeModel* model = core.renderer->currentModel;
+      model->yaw = yaw;
+      model->pitch = pitch;
+      model->yawVelocity = model->pitchVelocity = 0;
+    }
+    const int start = Frames();
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= start + 2; }));
+  }
+
+  platform::ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  CVideoControl surface;
+  CMediaPlayer core;
+  Centre centre;
+};
+
+TEST_F(VideoPixels, DualLensVideoIsStitchedOnEachLensAndAcrossTheSeam) {
+  const QString video = QString(NIVARO_SIM_MEDIA_DIR) + "/dual_video_smooth.mp4";
+  const QImage frame = DecodeFirstFrame(video, dir);
+  ASSERT_EQ(frame.size(), QSize(1920, 960));
+  Open(video);
+  const CBallModel& sphere = *core.renderer->sphereModel;
+  ASSERT_FALSE(sphere.uvB.empty()) << "the stitched sphere";
+
+  // Model x = -sin(yaw) at pitch 0: lens A's axis, lens B's axis, the seam
+  // plane, and inside the cross-fade band.
+  struct Case {
+    const char* where;
+    float yaw;
+  };
+  const Case cases[] = {{"lens A", 270}, {"lens B", 90}, {"on the seam", 0}, {"in the band", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Look(c.yaw, 0);
+    int seen[3];
+    float yaw, pitch;
+    {
+      std::lock_guard lock(centre.lock);
+      std::copy(centre.rgb, centre.rgb + 3, seen);
+      yaw = centre.yaw;
+      pitch = centre.pitch;
+    }
+    const size_t v = CentreVertex(sphere, pitch, yaw);
+    const double x = sphere.positions[3 * v];
+    const double alpha = std::clamp(0.5 - x / 0.11, 0.0, 1.0);
+    const QColor a = Sample(frame, sphere.uvA[2 * v], sphere.uvA[2 * v + 1]);
+    const QColor b = Sample(frame, sphere.uvB[2 * v], sphere.uvB[2 * v + 1]);
+    const double expected[3] = {b.red() * alpha + a.red() * (1 - alpha),
+                                b.green() * alpha + a.green() * (1 - alpha),
+                                b.blue() * alpha + a.blue() * (1 - alpha)};
+    if (c.yaw == 0) {
+      EXPECT_NEAR(alpha, 0.5, 0.02) << "equal parts on the seam";
+    } else if (c.yaw == 1) {
+      EXPECT_GT(alpha, 0.55) << "lens B weighs more past the plane";
+      EXPECT_LT(alpha, 0.95) << "but lens A still shows";
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], expected[k], 10) << "channel " << k;
+  }
+}
+
+TEST_F(VideoPixels, SingleLensVideoIsADome) {
+  const QString video = QString(NIVARO_SIM_MEDIA_DIR) + "/single_video_1920x1080.mp4";
+  Open(video);
+  EXPECT_EQ(core.viewMode, 3);
+  EXPECT_EQ(core.renderer->currentModel, core.renderer->halfBallModel.get());
+  std::lock_guard lock(centre.lock);
+  EXPECT_GT(centre.rgb[0] + centre.rgb[1] + centre.rgb[2], 30) << "a picture, not black";
+}
+
+TEST_F(VideoPixels, LargeEquirectangularVideoPlaysOnThePlainSphere) {
+  const QString video = QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4";
+  Open(video);
+  EXPECT_EQ(core.cameraType, 1000) << "no calibration";
+  EXPECT_EQ(core.renderer->currentModel, core.renderer->sphereModel.get());
+  EXPECT_EQ(core.renderer->textureWidth, 3840);
+  EXPECT_EQ(core.renderer->textureHeight, 1920);
+  EXPECT_FALSE(core.renderer->stitchedSource) << "the plain shader pair";
+}
+
+}  // namespace
