@@ -6,6 +6,7 @@
 // cold first run and a warm second run. Needs a display (Xvfb will do).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 
@@ -24,18 +25,17 @@ void OnNotify(CMediaPlayer*, int kind, int, std::int32_t) {
   if (kind == player::kNotifyStopped) ended = true;
 }
 
-class FrameWatch : public QObject {
- public:
+struct FrameWatch {
   QElapsedTimer sincePlay;
   qint64 firstFrameMs = -1;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == platform::WindowMessage::EventType() &&
-        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN &&
-        firstFrameMs < 0)
-      firstFrameMs = sincePlay.elapsed();
-    return false;
-  }
 };
+
+// The renderer's own count, so frames of an earlier run still queued as
+// messages cannot count as this run's first.
+bool AnyFrameDrawn(CMediaPlayer& core) {
+  std::lock_guard lock(core.renderer->drawLock);
+  return core.renderer->drawStatistics.framesDrawn > 0;
+}
 
 struct RunResult {
   libvlc_media_stats_t stats{};
@@ -52,16 +52,23 @@ bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunRes
   if (!core.OpenForPlayback(path, false)) return false;
   ended = false;
   watch.firstFrameMs = -1;
+  {
+    std::lock_guard lock(core.renderer->drawLock);
+    core.renderer->drawStatistics = {};
+  }
   watch.sincePlay.start();
   core.Play();
-  while (!ended && watch.sincePlay.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!ended && watch.sincePlay.elapsed() < 120000) {
+    QCoreApplication::processEvents();
+    QThread::msleep(2);  // polling, not spinning: the engine needs the cores
+    if (watch.firstFrameMs < 0 && AnyFrameDrawn(core)) watch.firstFrameMs = watch.sincePlay.elapsed();
+  }
   result->wallMs = watch.sincePlay.elapsed();
   result->firstFrameMs = watch.firstFrameMs;
   libvlc_media_get_stats(core.media, &result->stats);
   {
     std::lock_guard lock(core.renderer->drawLock);
     result->draw = core.renderer->drawStatistics;
-    core.renderer->drawStatistics = {};
   }
   core.Stop();
   return true;
@@ -80,12 +87,14 @@ int SourceFrames(const QString& path) {
 
 void Report(const char* label, int sourceFrames, const RunResult& r) {
   const double frames = r.draw.framesDrawn ? static_cast<double>(r.draw.framesDrawn) : 1.0;
-  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %lld |\n", label, sourceFrames,
+  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %.2f | %lld |\n", label,
+              sourceFrames,
               static_cast<unsigned long long>(r.draw.framesDrawn),
               static_cast<long long>(sourceFrames) - static_cast<long long>(r.draw.framesDrawn),
               r.stats.i_decoded_video, r.stats.i_lost_pictures,
               static_cast<double>(r.draw.drawCpuNanoseconds) / frames / 1e6,
               static_cast<double>(r.draw.drawWallNanoseconds) / frames / 1e6,
+              static_cast<double>(r.draw.uploadWallNanoseconds) / frames / 1e6,
               static_cast<long long>(r.firstFrameMs));
 }
 
@@ -102,7 +111,6 @@ int main(int argc, char** argv) {
   surface.setGeometry(0, 0, 1024, 512);
   surface.show();
   FrameWatch watch;
-  surface.installEventFilter(&watch);
   CMediaPlayer core;
   core.videoWindow = &surface;
   core.notify = OnNotify;
@@ -116,8 +124,8 @@ int main(int argc, char** argv) {
   std::printf("Playback of %s in a 1024x512 window\n\n", argv[1]);
   const int sourceFrames = SourceFrames(path);
   std::printf("| run | source frames | frames drawn | frames not drawn | engine: decoded / lost | "
-              "draw CPU ms/frame | draw wall ms/frame | Play to first frame ms |\n"
-              "|---|---|---|---|---|---|---|---|\n");
+              "draw CPU ms/frame | draw wall ms/frame | of which upload ms | Play to first frame ms |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
   Report("cold engine", sourceFrames, cold);
   Report("warm engine", sourceFrames, warm);
   return 0;

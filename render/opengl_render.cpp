@@ -278,7 +278,9 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture_);
+  const std::uint64_t uploadAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
   UploadTexture(frame);
+  drawStatistics.uploadWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - uploadAtStart;
 
   glUseProgram(static_cast<GLuint>(program_));
   ApplyViewMode();

@@ -107,6 +107,7 @@ class COpenglRender {
     std::uint64_t framesDrawn = 0;
     std::uint64_t drawCpuNanoseconds = 0;   // the drawing thread's CPU time
     std::uint64_t drawWallNanoseconds = 0;  // elapsed, GL's worker threads included
+    std::uint64_t uploadWallNanoseconds = 0;  // of which the texture upload
   } drawStatistics;
 
   // Held by DrawFrame and by every window-thread change of the view.
