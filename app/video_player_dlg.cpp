@@ -141,6 +141,26 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     case UM_POSITION:
       OnPosition(lParam);
       break;
+    case UM_FRAME_DRAWN:
+      OnFrameDrawn();
+      break;
+    case UM_VIEW_DRAG:
+      if (const auto* amount = reinterpret_cast<const float*>(lParam))
+        player.QueueDrag(amount[0], amount[1]);
+      break;
+    case UM_VIEW_FLING:
+      if (const auto* speed = reinterpret_cast<const float*>(lParam))
+        player.QueueFling(speed[0], speed[1]);
+      break;
+    case UM_VIEW_ZOOM:
+      player.QueueZoom(lParam);
+      break;
+    case UM_VIEW_COMMAND:
+      OnViewCommand(lParam);
+      break;
+    case UM_VIDEO_DROPFILES:
+      OnVideoDropFiles(lParam);
+      break;
     default:
       break;
   }
@@ -212,4 +232,51 @@ void CVideoPlayerDlg::OnPosition(platform::LParam percent) {
   if ((player.state != Playing && player.state != Paused) || percent == 0) return;
   std::lock_guard lock(positionLock);
   if (!playbackEnded) positionPercent = static_cast<int>(percent);
+}
+
+void CVideoPlayerDlg::OnFrameDrawn() {
+  if (player.IsPlaying() || player.state == Paused) player.RenderTick();
+}
+
+void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
+  switch (command) {
+    case kViewDirection:
+      directionUpsideDown = !directionUpsideDown;
+      if (player.renderer) player.renderer->SetUpsideDown(directionUpsideDown);
+      break;
+    case kViewReset:
+      player.ResetNavigation();
+      break;
+    case kViewSphere:
+    case kViewTile:
+    case kViewHalfball:
+    case kViewIndome:
+    case kViewLayer:
+      player.viewMode = static_cast<int>(command);
+      if (player.renderer) {
+        player.renderer->SetViewMode(player.viewMode);
+        videoSurface.setFocus();
+      }
+      break;
+    default:
+      break;  // no view button sends another value
+  }
+}
+
+void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
+  platform::SendWindowMessage(this, UM_PLAYER_EVENT, static_cast<platform::WParam>(kNotifyStopped),
+                              kStopByUserInterface);
+  const QStringList files = videoSurface.DroppedFiles(drop);
+  if (!files.isEmpty()) {
+    // Only the first file counts.
+    currentPath.clear();
+    if (isStill) {
+      isStill = false;
+      timers_.KillTimer(kTimerStillRedraw);
+    }
+    currentPath = files.first();
+    isStill = IsStillImagePath(currentPath);
+    platform::PostWindowMessage(this, UM_PLAY_PAUSE, 0, 0);
+  }
+  videoSurface.FinishDrop(drop);
 }

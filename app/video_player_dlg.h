@@ -46,6 +46,9 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   int positionPercent = 0;
   std::mutex positionLock;
   QString userFolder;
+  // The Direction state: flipped by each Direction command until the
+  // floating view panel keeps it.
+  bool directionUpsideDown = false;
 
   static constexpr int kTimerStillRedraw = 5;
 
@@ -62,6 +65,9 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OnPosition(platform::LParam percent);
   void ShowMediaLoaded(const QString& path);
   void OnTimer(int id);
+  void OnFrameDrawn();
+  void OnViewCommand(platform::LParam command);
+  void OnVideoDropFiles(platform::LParam drop);
   bool initialised_ = false;
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
 };

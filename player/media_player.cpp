@@ -235,26 +235,3 @@ std::int64_t CMediaPlayer::GetDuration() const {
   if (!mediaPlayer || !media || !entry.libvlc_media_get_duration) return 0;
   return entry.libvlc_media_get_duration(media);
 }
-
-void CMediaPlayer::ResetNavigation() {
-  dragX = dragY = 0.0f;
-  flingX = flingY = 0.0f;
-  dragPending = false;
-  flingPending = false;
-  if (!renderer) return;
-  std::lock_guard lock(renderer->drawLock);
-  if (CShapeModel* model = renderer->currentModel) {
-    model->yawVelocity = model->pitchVelocity = 0.0f;
-    model->resetPending = true;
-  }
-  zoomTarget = renderer->currentModel ? renderer->currentModel->fov : renderer->defaultViewFov;
-}
-
-void CMediaPlayer::RenderTick() {
-  if (!isStill) return;
-  if (renderer && renderer->glMajorVersion >= 2) {
-    renderer->DrawFrame(nullptr);
-  } else if (videoWindow && videoWindow->StillImage() != &stillFallback) {
-    videoWindow->ShowStillImage(&stillFallback);
-  }
-}

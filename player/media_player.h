@@ -45,12 +45,22 @@ class CMediaPlayer {
   void SetPosition(int percent);
   bool IsPlaying() const;
   std::int64_t GetDuration() const;
+  // Empties the navigation queue and puts the current view back to its
+  // start at its next frame.
   void ResetNavigation();
+  // Wheel step: direction < 0 narrows the field of view by 10, otherwise
+  // widens it, always from the current model's field of view.
+  void QueueZoom(std::intptr_t direction);
+  // A drag amount (pixels x 5) and a release speed (pixels per second);
+  // each replaces one that RenderTick has not applied yet.
+  void QueueDrag(float dx, float dy);
+  void QueueFling(float vx, float vy);
   // Decides how path is shown: camera type, frame size, lens maps and the
   // starting view mode. 0 when it can be shown, kPanoramaRefused for a file
   // that is neither a camera file nor 2:1, kPanoramaNoMemory.
   int PreparePanoramaSource(bool still, const QString& path);
-  // Applies the queued navigation and redraws a still image.
+  // Applies the queued navigation to the current model and redraws a still
+  // image; runs once a drawn frame (a still image: on its redraw timer).
   void RenderTick();
 
   player::EngineEntryPoints entry;
@@ -94,6 +104,8 @@ class CMediaPlayer {
   void InstallVideoCallbacks();
   void AttachEngineEvents();
   void ReleaseMedia();
+  void ApplyNavigationQueue();
+  void DrawStill();
 };
 
 // The engine's event callbacks (user data: the CMediaPlayer).

@@ -1,6 +1,44 @@
 #include "render/video_control.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+#include <limits>
+
+#include "platform/tick_count.h"
+#include "player/player_messages.h"
+
+namespace {
+
+// The strip at the top where the pointer calls up the floating view panel.
+constexpr int kPointerTopBand = 30;
+// A surface this high is the converter's preview strip, which must not take
+// the keyboard focus from its window.
+constexpr int kNoFocusHeight = 40;
+// The mouse handler's share of the drag factor; the player core applies the
+// rest (60 over half the window diagonal).
+constexpr float kDragFactor = 5.0f;
+
+QStringList LocalFilesOf(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  return files;
+}
+
+// The wheel delta as the 16-bit value a wheel message carries.
+platform::LParam WheelDelta16(int delta) {
+  return std::clamp(delta, int{std::numeric_limits<std::int16_t>::min()},
+                    int{std::numeric_limits<std::int16_t>::max()});
+}
+
+}  // namespace
 
 CVideoControl::CVideoControl(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::number(kControlId));
@@ -10,6 +48,8 @@ CVideoControl::CVideoControl(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
+  // Moves without a button pressed call up the view panel near the top.
+  setMouseTracking(true);
 }
 
 QPaintEngine* CVideoControl::paintEngine() const {
@@ -27,4 +67,112 @@ void CVideoControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect(), *stillImage_);
+}
+
+bool CVideoControl::event(QEvent* e) {
+  return platform::DispatchWindowMessage(*this, e) || QWidget::event(e);
+}
+
+platform::LResult CVideoControl::WindowProc(unsigned message, platform::WParam wParam,
+                                            platform::LParam lParam) {
+  if (message == player::UM_FRAME_DRAWN)
+    platform::SendWindowMessage(parentWidget(), message, wParam, lParam);
+  return 0;
+}
+
+void CVideoControl::mouseMoveEvent(QMouseEvent* e) {
+  e->accept();
+  const QPoint at = e->position().toPoint();
+  // Without a capture the surface sees no move outside itself: leaving it
+  // ends a drag, as a leave does.
+  if (!rect().contains(at)) {
+    dragging = false;
+    return;
+  }
+  QWidget* owner = parentWidget();
+  if (!owner) return;
+  if (at.y() < kPointerTopBand) {
+    platform::PostWindowMessage(owner, player::UM_VIDEO_POINTER_TOP, 0, 0);
+  } else if (at.y() > kPointerTopBand && height() != kNoFocusHeight) {
+    setFocus();
+  }
+  if (!dragging) return;
+  vector[0] = static_cast<float>(lastX - at.x()) * kDragFactor;
+  vector[1] = static_cast<float>(at.y() - lastY) * kDragFactor;
+  platform::SendWindowMessage(owner, player::UM_VIEW_DRAG, 0,
+                              reinterpret_cast<platform::LParam>(vector));
+  lastX = at.x();
+  lastY = at.y();
+}
+
+void CVideoControl::leaveEvent(QEvent* e) {
+  dragging = false;
+  QWidget::leaveEvent(e);
+}
+
+void CVideoControl::mousePressEvent(QMouseEvent* e) {
+  e->accept();
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint at = e->position().toPoint();
+  dragging = true;
+  lastX = downX = at.x();
+  lastY = downY = at.y();
+  downTime = platform::TickCount();
+  platform::SendWindowMessage(parentWidget(), player::UM_VIDEO_LBUTTONDOWN, 0, 0);
+}
+
+void CVideoControl::mouseReleaseEvent(QMouseEvent* e) {
+  e->accept();
+  if (e->button() != Qt::LeftButton) return;
+  QWidget* owner = parentWidget();
+  if (dragging && owner) {
+    const QPoint at = e->position().toPoint();
+    // Unsigned subtraction stays right across the tick counter's wrap. A
+    // press and release within one tick count as 1 ms, so the speed stays
+    // finite (a fast flick then glides fast rather than not at all).
+    const std::uint32_t elapsed = platform::TickCount() - downTime;
+    const float milliseconds = elapsed == 0 ? 1.0f : static_cast<float>(elapsed);
+    vector[0] = static_cast<float>(downX - at.x()) * 1000.0f / milliseconds;
+    vector[1] = static_cast<float>(at.y() - downY) * 1000.0f / milliseconds;
+    platform::SendWindowMessage(owner, player::UM_VIEW_FLING, 0,
+                                reinterpret_cast<platform::LParam>(vector));
+  }
+  dragging = false;
+}
+
+void CVideoControl::wheelEvent(QWheelEvent* e) {
+  e->accept();
+  // Only the vertical wheel zooms; a horizontal scroll carries no step.
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  platform::PostWindowMessage(parentWidget(), player::UM_VIEW_ZOOM, 0, -WheelDelta16(delta));
+}
+
+void CVideoControl::dragEnterEvent(QDragEnterEvent* e) {
+  if (!LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void CVideoControl::dragMoveEvent(QDragMoveEvent* e) {
+  if (!LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void CVideoControl::dropEvent(QDropEvent* e) {
+  QStringList files = LocalFilesOf(e->mimeData());
+  if (files.isEmpty()) return;
+  e->acceptProposedAction();
+  pendingDrop_ = std::move(files);
+  lastDropHandle_ =
+      lastDropHandle_ == std::numeric_limits<platform::LParam>::max() ? 1 : lastDropHandle_ + 1;
+  pendingDropHandle_ = lastDropHandle_;
+  platform::PostWindowMessage(parentWidget(), player::UM_VIDEO_DROPFILES, 0, pendingDropHandle_);
+}
+
+QStringList CVideoControl::DroppedFiles(platform::LParam drop) const {
+  return drop != 0 && drop == pendingDropHandle_ ? pendingDrop_ : QStringList();
+}
+
+void CVideoControl::FinishDrop(platform::LParam drop) {
+  if (drop == 0 || drop != pendingDropHandle_) return;
+  pendingDrop_.clear();
+  pendingDropHandle_ = 0;
 }

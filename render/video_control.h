@@ -2,10 +2,18 @@
 // CVideoControl, the video surface (control 1049): a native X11 child
 // window that the media engine or the OpenGL renderer draws into. Qt must
 // never paint it, or it would draw over the picture.
+//
+// It turns the mouse into navigation messages for its parent window (drag,
+// release speed, wheel, pointer near the top, button press), reports
+// dropped files and passes the renderer's UM_FRAME_DRAWN on to the parent.
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
+#include <cstdint>
 
-class CVideoControl : public QWidget {
+#include "platform/messages.h"
+
+class CVideoControl : public QWidget, public platform::MessageTarget {
   Q_OBJECT
 
  public:
@@ -21,9 +29,42 @@ class CVideoControl : public QWidget {
   void ShowStillImage(const QImage* image);
   const QImage* StillImage() const { return stillImage_; }
 
+  platform::LResult WindowProc(unsigned message, platform::WParam wParam,
+                               platform::LParam lParam) override;
+
+  // The files of the drop that UM_VIDEO_DROPFILES names by its lParam, in
+  // drop order; empty once that drop is finished or replaced by a newer one.
+  QStringList DroppedFiles(platform::LParam drop) const;
+  // Releases the drop; a stale handle is ignored.
+  void FinishDrop(platform::LParam drop);
+
+  bool dragging = false;
+  int lastX = 0;
+  int lastY = 0;
+  int downX = 0;
+  int downY = 0;
+  std::uint32_t downTime = 0;
+  // Payload of UM_VIEW_DRAG and UM_VIEW_FLING; the parent reads it before
+  // the send returns.
+  float vector[2] = {0.0f, 0.0f};
+
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   const QImage* stillImage_ = nullptr;
+  // One drop waits for the parent at a time; its handle is a serial number,
+  // so a handle never names a later drop.
+  QStringList pendingDrop_;
+  platform::LParam pendingDropHandle_ = 0;
+  platform::LParam lastDropHandle_ = 0;
 };

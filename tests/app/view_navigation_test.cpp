@@ -1,0 +1,256 @@
+// View navigation through the real player window under Xvfb with Mesa and
+// the real media engine: view commands, Direction and Reset as the floating
+// panel's buttons post them, mouse drags on the video surface of a still and
+// of a playing video, and files dropped on the surface.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "app/video_player_dlg.h"
+#include "platform/dialog_service.h"
+#include "player/player_messages.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+const QString kMedia = NIVARO_TEST_MEDIA_DIR;
+const QString kSim = NIVARO_SIM_MEDIA_DIR;
+
+class ViewNavigation : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetDialogService(&dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  void OpenStill(const QString& path, int expectedMode) {
+    window.OpenAtStart(path);
+    ASSERT_TRUE(WaitUntil([&] {
+      return window.player.renderer && window.isStill && window.videoSurface.isVisible() &&
+             window.player.renderer->appliedMode == expectedMode;
+    })) << path.toStdString();
+    ASSERT_TRUE(dialogs.messageBoxes.empty());
+  }
+
+  void Command(int value) {
+    platform::PostWindowMessage(&window, player::UM_VIEW_COMMAND, 0, value);
+    QCoreApplication::sendPostedEvents(&window);
+  }
+
+  COpenglRender& Renderer() { return *window.player.renderer; }
+
+  // A copy of a model's view taken under the draw lock.
+  struct View {
+    float yaw, pitch, fov;
+    bool resetPending;
+  };
+  View ViewOf(CShapeModel& model) {
+    std::lock_guard lock(Renderer().drawLock);
+    return {model.yaw, model.pitch, model.fov, model.resetPending};
+  }
+
+  float Diagonal() const {
+    return std::hypot(static_cast<float>(window.videoSurface.width()),
+                      static_cast<float>(window.videoSurface.height()));
+  }
+
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(&window.videoSurface, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&window.videoSurface, to);
+  }
+  void Release(QPoint at) { QTest::mouseRelease(&window.videoSurface, Qt::LeftButton, {}, at); }
+
+  void DropOnSurface(const QStringList& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+    data.setUrls(urls);
+    const QPoint at(200, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window.videoSurface, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window.videoSurface, &drop);
+  }
+
+  platform::ScriptedDialogs dialogs;
+  CVideoPlayerDlg window;
+};
+
+TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
+  OpenStill(kSim + "/single_photo_1440x1080.jpg", kViewHalfball);
+  CIndomeModel& indome = *Renderer().indomeModel;
+
+  Command(kViewIndome);
+  EXPECT_EQ(window.player.viewMode, kViewIndome);
+  EXPECT_EQ(window.focusWidget(), &window.videoSurface);
+  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &indome; }));
+  ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 5.0f; })) << "the lowest pitch";
+
+  Command(kViewDirection);
+  EXPECT_TRUE(window.directionUpsideDown);
+  EXPECT_TRUE(Renderer().upsideDown);
+  ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 175.0f; }))
+      << "turned over the in-dome view looks from 115 to 175";
+
+  // Looked around, then Reset: the reset sets 180 and the same frame's
+  // clamp lowers it to 175.
+  {
+    std::lock_guard lock(Renderer().drawLock);
+    indome.yaw = 40.0f;
+    indome.pitch = 130.0f;
+    indome.fov = 70.0f;
+  }
+  Command(kViewReset);
+  ASSERT_TRUE(WaitUntil([&] { return !ViewOf(indome).resetPending; }));
+  const View reset = ViewOf(indome);
+  EXPECT_EQ(reset.pitch, 175.0f);
+  EXPECT_EQ(reset.yaw, 0.0f);
+  EXPECT_EQ(reset.fov, 65.0f);
+
+  // The layer always looks straight on; a sideways drag shifts the lens map
+  // by whole columns.
+  Command(kViewLayer);
+  CLayerModel& layer = *Renderer().layerModel;
+  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &layer; }));
+  std::vector<float> uvBefore;
+  {
+    std::lock_guard lock(Renderer().drawLock);
+    uvBefore = layer.uvA;
+  }
+  Drag(QPoint(300, 200), QPoint(340, 200));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(Renderer().drawLock);
+    return layer.uvA != uvBefore;
+  }));
+  Release(QPoint(340, 200));
+  {
+    std::lock_guard lock(Renderer().drawLock);
+    EXPECT_EQ(layer.GetYaw(), 0.0f);
+    EXPECT_EQ(layer.GetPitch(), 180.0f);
+  }
+
+  Command(kViewHalfball);
+  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == Renderer().halfBallModel.get(); }));
+  Command(kViewDirection);
+  EXPECT_FALSE(window.directionUpsideDown);
+  EXPECT_FALSE(Renderer().upsideDown);
+
+  // No view button sends another value.
+  Command(7);
+  EXPECT_EQ(window.player.viewMode, kViewHalfball);
+  EXPECT_EQ(Renderer().requestedMode, kViewHalfball);
+}
+
+TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
+  OpenStill(kMedia + "/pano_800x400.jpg", kViewSphere);
+  CBallModel& sphere = *Renderer().sphereModel;
+  {
+    std::lock_guard lock(Renderer().drawLock);
+    sphere.yaw = 100.0f;
+  }
+  // 30 pixels left, at the still's next redraw.
+  Drag(QPoint(500, 250), QPoint(470, 250));
+  const float expectedYaw = 100.0f + 30.0f * 600.0f / Diagonal();
+  ASSERT_TRUE(WaitUntil([&] { return std::fabs(ViewOf(sphere).yaw - expectedYaw) < 1e-3f; }))
+      << ViewOf(sphere).yaw << " vs " << expectedYaw;
+  Release(QPoint(470, 250));
+
+  // Two wheel steps forward before a redraw narrow the view by 10, not 20.
+  for (int step = 0; step < 2; ++step) {
+    QWheelEvent wheel(QPointF(500, 250), QPointF(500, 250), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&window.videoSurface, &wheel);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ViewOf(sphere).fov != 126.0f; }));
+  QTest::qWait(100);
+  EXPECT_EQ(ViewOf(sphere).fov, 116.0f);
+
+  Command(kViewTile);
+  CBallModel& tile = *Renderer().tileModel;
+  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &tile; }));
+  EXPECT_EQ(ViewOf(tile).fov, 80.0f);
+  Drag(QPoint(500, 100), QPoint(500, 400));  // far down: the tile stops at 90
+  ASSERT_TRUE(WaitUntil([&] { return ViewOf(tile).pitch == 90.0f; }));
+  Release(QPoint(500, 400));
+
+  Command(kViewDirection);
+  ASSERT_TRUE(WaitUntil([&] { return ViewOf(tile).pitch == 270.0f; }))
+      << "turned over, the tile's pitch runs from 90 to 270";
+  Command(kViewReset);
+  ASSERT_TRUE(WaitUntil([&] { return !ViewOf(tile).resetPending; }));
+  EXPECT_EQ(ViewOf(tile).pitch, 180.0f);
+  EXPECT_EQ(ViewOf(tile).yaw, 0.0f);
+}
+
+TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFramePlayingOrPaused) {
+  window.OpenAtStart(kMedia + "/pano_640x320.mp4");
+  auto framesDrawn = [&] {
+    if (!window.player.renderer) return std::uint64_t{0};
+    std::lock_guard lock(Renderer().drawLock);
+    return Renderer().drawStatistics.framesDrawn;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing && framesDrawn() > 0; }));
+  CBallModel& sphere = *Renderer().sphereModel;
+  ASSERT_EQ(Renderer().currentModel, &sphere);
+  const float startYaw = ViewOf(sphere).yaw;
+
+  Drag(QPoint(500, 250), QPoint(460, 250));
+  const float turned = startYaw + 40.0f * 600.0f / Diagonal();
+  ASSERT_TRUE(WaitUntil([&] { return std::fabs(ViewOf(sphere).yaw - turned) < 1e-3f; }))
+      << ViewOf(sphere).yaw << " vs " << turned;
+  // The pointer leaves before the button comes up: no glide follows.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&window.videoSurface, &leave);
+  Release(QPoint(460, 250));
+  EXPECT_FALSE(window.player.flingPending);
+
+  // Paused, the engine shows the picture again several times a second;
+  // each showing is a drawn frame, and the next drag applies after it.
+  platform::PostWindowMessage(&window, player::UM_PLAY_PAUSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Paused; }));
+  // Press and move go together: a window of a parallel test appearing under
+  // the pointer would end a drag that waits for events in between.
+  Drag(QPoint(500, 250), QPoint(460, 250));
+  EXPECT_TRUE(window.player.dragPending) << "queued until a frame is drawn";
+  const float turnedTwice = turned + 40.0f * 600.0f / Diagonal();
+  ASSERT_TRUE(WaitUntil([&] { return std::fabs(ViewOf(sphere).yaw - turnedTwice) < 1e-3f; }))
+      << ViewOf(sphere).yaw << " vs " << turnedTwice;
+  EXPECT_EQ(window.player.state, Paused);
+  Release(QPoint(460, 250));
+  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT, player::kNotifyStopped,
+                              player::kStopByUserInterface);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }));
+}
+
+TEST_F(ViewNavigation, AFileDroppedOnThePictureReplacesIt) {
+  OpenStill(kMedia + "/pano_800x400.jpg", kViewSphere);
+  DropOnSurface({kSim + "/single_photo_1440x1080.jpg", kMedia + "/pano_640x320.mp4",
+                 kMedia + "/plain_300x200.bmp"});
+  ASSERT_TRUE(WaitUntil([&] {
+    return window.player.renderer && window.player.renderer->appliedMode == kViewHalfball;
+  }));
+  EXPECT_EQ(window.currentPath, kSim + "/single_photo_1440x1080.jpg") << "the first file only";
+  EXPECT_TRUE(window.isStill);
+  EXPECT_EQ(window.player.cameraType, 1);
+
+  DropOnSurface({kMedia + "/pano_640x320.mp4", kMedia + "/pano_800x400.jpg"});
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  EXPECT_EQ(window.currentPath, kMedia + "/pano_640x320.mp4");
+  EXPECT_FALSE(window.isStill);
+  EXPECT_TRUE(window.videoSurface.isVisible());
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT, player::kNotifyStopped,
+                              player::kStopByUserInterface);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }));
+}
+
+}  // namespace
