@@ -18,7 +18,7 @@ make pano_640x320.mp4 -f lavfi -i testsrc2=size=640x320:rate=25:duration=3 \
   -f lavfi -i sine=frequency=440:duration=3 \
   -c:v libx264 -pix_fmt yuv420p -preset ultrafast -c:a aac -shortest
 # A large 2:1 video, as an equirectangular camera or editor writes it.
-make pano_3840x1920.mp4 -f lavfi -i testsrc2=size=3840x1920:rate=25:duration=1 \
+make pano_3840x1920.mp4 -f lavfi -i testsrc2=size=3840x1920:rate=25:duration=2 \
   -c:v libx264 -pix_fmt yuv420p -preset ultrafast
 # 16:9 video, as an ordinary camera would record it.
 make plain_320x180.mp4 -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 \

@@ -5,25 +5,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "support/scoped_env.h"
+
 namespace {
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const QByteArray& value)
-      : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  QByteArray old_;
-};
+using testing_support::ScopedEnv;
 
 TEST(Paths, TempDirectoryFollowsTmpdirAndEndsWithASlash) {
   QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include "player/media_player.h"
 #include "player/player_messages.h"
 #include "render/video_control.h"
+#include "support/frame_drawn_counter.h"
 #include "support/wait.h"
 
 namespace {
@@ -19,17 +20,6 @@ using testing_support::WaitUntil;
 
 const QString kMedia = NIVARO_TEST_MEDIA_DIR;
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
-
-class FrameCounter : public QObject {
- public:
-  int frames = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == platform::WindowMessage::EventType() &&
-        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN)
-      ++frames;
-    return false;
-  }
-};
 
 class PanoramicPlayer : public testing::Test {
  protected:
@@ -55,7 +45,7 @@ class PanoramicPlayer : public testing::Test {
   platform::ScriptedDialogs dialogs;
   QWidget owner;
   CVideoControl surface{&owner};
-  FrameCounter counter;
+  testing_support::FrameDrawnCounter counter;
   CMediaPlayer core;
 };
 
@@ -101,7 +91,7 @@ TEST_F(PanoramicPlayer, AStillPanoramaIsDrawnOnTheSphereWithoutAQuestion) {
 
   core.RenderTick();
   QCoreApplication::processEvents();
-  EXPECT_EQ(counter.frames, 1);
+  EXPECT_EQ(counter.count, 1);
   EXPECT_GT(CentreBrightness(640, 320), 60) << "a picture, not black";
 }
 
@@ -110,12 +100,12 @@ TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycl
   for (int cycle = 0; cycle < 3; ++cycle) {
     SCOPED_TRACE(cycle);
     ASSERT_EQ(core.PreparePanoramaSource(false, path), 0);
-    counter.frames = 0;
+    counter.count = 0;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(core.OpenForPlayback(path, false));
     EXPECT_TRUE(dialogs.messageBoxes.empty()) << "no question with OpenGL 2.0";
     core.Play();
-    ASSERT_TRUE(WaitUntil([&] { return counter.frames >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return counter.count >= 10; }));
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("in vout_format\n"), std::string::npos);
     EXPECT_NE(printed.find("glRender instance:"), std::string::npos);

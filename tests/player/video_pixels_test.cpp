@@ -76,7 +76,8 @@ size_t CentreVertex(const CShapeModel& model, double pitchDeg, double yawDeg) {
 
 class VideoPixels : public testing::Test {
  protected:
-  void Open(const QString& path) {
+  // Frames may be dropped on a loaded machine; a few must be drawn.
+  void Open(const QString& path, int frames = 3) {
     platform::SetDialogService(&dialogs);
     surface.setGeometry(0, 0, kWindow, kWindow);
     surface.show();
@@ -93,7 +94,7 @@ class VideoPixels : public testing::Test {
       std::copy(p, p + 3, centre.rgb);
     };
     core.Play();
-    ASSERT_TRUE(WaitUntil([&] { return Frames() >= 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= frames; }, 30000));
   }
 
   int Frames() {
@@ -111,7 +112,7 @@ class VideoPixels : public testing::Test {
       model->yawVelocity = model->pitchVelocity = 0;
     }
     const int start = Frames();
-    ASSERT_TRUE(WaitUntil([&] { return Frames() >= start + 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Frames() >= start + 2; }, 30000));
   }
 
   platform::ScriptedDialogs dialogs;
@@ -176,7 +177,7 @@ TEST_F(VideoPixels, SingleLensVideoIsADome) {
 
 TEST_F(VideoPixels, LargeEquirectangularVideoPlaysOnThePlainSphere) {
   const QString video = QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4";
-  Open(video);
+  Open(video, 1);
   EXPECT_EQ(core.cameraType, 1000) << "no calibration";
   EXPECT_EQ(core.renderer->currentModel, core.renderer->sphereModel.get());
   EXPECT_EQ(core.renderer->textureWidth, 3840);

@@ -18,6 +18,7 @@
 #include "platform/messages.h"
 #include "player/player_messages.h"
 #include "render/video_control.h"
+#include "support/frame_drawn_counter.h"
 #include "tests/render/current_context.h"
 
 namespace {
@@ -192,17 +193,7 @@ TEST_F(Renderer, ViewportIsASquareOfTheLongerSideOrTheDomeStrip) {
   }
 }
 
-// Counts the UM_FRAME_DRAWN messages posted to the video window.
-class FrameDrawnCounter : public QObject {
- public:
-  int count = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == platform::WindowMessage::EventType() &&
-        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN)
-      ++count;
-    return false;
-  }
-};
+using testing_support::FrameDrawnCounter;
 
 TEST_F(Renderer, InitShadersTwiceKeepsTheContextAndEachFramePostsFrameDrawn) {
   Show(300, 300);

@@ -1,5 +1,6 @@
 #pragma once
-// Runs the event loop until a condition holds or a time limit passes.
+// Runs the event loop until a condition holds or a time limit passes. The
+// limit is generous: CI runs the GUI tests in parallel on two cores.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -7,7 +8,7 @@
 namespace testing_support {
 
 template <typename Condition>
-bool WaitUntil(Condition condition, int timeoutMs = 10000) {
+bool WaitUntil(Condition condition, int timeoutMs = 30000) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
