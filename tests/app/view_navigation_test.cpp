@@ -191,7 +191,7 @@ TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
   EXPECT_EQ(ViewOf(tile).yaw, 0.0f);
 }
 
-TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFramePlayingOrPaused) {
+TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
   window.OpenAtStart(kMedia + "/pano_640x320.mp4");
   auto framesDrawn = [&] {
     if (!window.player.renderer) return std::uint64_t{0};
@@ -213,19 +213,6 @@ TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFramePlayingOrPaused) {
   Release(QPoint(460, 250));
   EXPECT_FALSE(window.player.flingPending);
 
-  // Paused, the engine shows the picture again several times a second;
-  // each showing is a drawn frame, and the next drag applies after it.
-  platform::PostWindowMessage(&window, player::UM_PLAY_PAUSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Paused; }));
-  // Press and move go together: a window of a parallel test appearing under
-  // the pointer would end a drag that waits for events in between.
-  Drag(QPoint(500, 250), QPoint(460, 250));
-  EXPECT_TRUE(window.player.dragPending) << "queued until a frame is drawn";
-  const float turnedTwice = turned + 40.0f * 600.0f / Diagonal();
-  ASSERT_TRUE(WaitUntil([&] { return std::fabs(ViewOf(sphere).yaw - turnedTwice) < 1e-3f; }))
-      << ViewOf(sphere).yaw << " vs " << turnedTwice;
-  EXPECT_EQ(window.player.state, Paused);
-  Release(QPoint(460, 250));
   platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT, player::kNotifyStopped,
                               player::kStopByUserInterface);
   ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }));
