@@ -292,8 +292,10 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
     glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
   glBindTexture(GL_TEXTURE_2D, 0);
   if (afterDraw) afterDraw(*this);
+  // No glFinish after the swap: with a software renderer it makes the
+  // engine's video thread wait for rasterising that otherwise overlaps the
+  // decoding of the next frame (a third of the frames were dropped).
   context_->SwapBuffers();
-  glFinish();
   ++drawStatistics.framesDrawn;
   drawStatistics.drawCpuNanoseconds += ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuAtStart;
   drawStatistics.drawWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - wallAtStart;
