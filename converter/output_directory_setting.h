@@ -1,0 +1,22 @@
+#pragma once
+// The converter's output directory, kept between runs in the settings file
+// "nivaroplayerglobal.ini" of the temporary directory (raw UTF-16LE).
+#include <QString>
+
+inline constexpr char kOutputDirectorySettingName[] = "nivaroplayerglobal.ini";
+inline constexpr char kConverterFolderName[] = "Nivaro Converter and Player";
+// At most this many UTF-16 units are read from the settings file.
+inline constexpr int kOutputDirectorySettingUnits = 256;
+
+// tempDirectory ends with '/'.
+QString OutputDirectorySettingPath(const QString& tempDirectory);
+
+// The stored directory when the settings file can be read (its text up to
+// the first NUL, possibly empty); otherwise the default folder
+// (platform::DefaultAppFolder with "Nivaro Converter and Player"), created
+// when missing, or empty when it cannot be created.
+QString LoadOutputDirectory(const QString& tempDirectory);
+
+// Replaces the settings file with outputDirectory; nothing is written for an
+// empty directory. false when writing fails.
+bool SaveOutputDirectory(const QString& tempDirectory, const QString& outputDirectory);

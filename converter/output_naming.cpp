@@ -1,0 +1,42 @@
+#include "converter/output_naming.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Something of that name is on disk, a link to nothing included: writing
+// through a dangling link would create its target elsewhere.
+bool PathIsTaken(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+QString OutputNameWithExtension(QString name, const QString& extension) {
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString oldExtension = dot < 0 ? QString() : name.mid(dot + 1);
+  // The text replacement is the rule (a.mov.mov keeps both in step); a
+  // name without an extension would otherwise be replaced whole or, with
+  // an empty search text, everywhere.
+  if (oldExtension.isEmpty()) return (dot < 0 ? name + u'.' : name) + extension;
+  return name.replace(oldExtension, extension);
+}
+
+}  // namespace
+
+QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind) {
+  const QString extension = kind == OutputKind::kPhoto ? QStringLiteral("jpg") : QStringLiteral("mp4");
+  QString name = OutputNameWithExtension(fileName, extension);
+  QString suffix = u'.' + extension;
+  for (int n = 0; n < kMaxOutputNameAttempts; ++n) {
+    const QString numbered = QStringLiteral("_Nivaro360_%1.%2").arg(n).arg(extension);
+    // Every occurrence of the previous suffix takes the new number; when
+    // none is left (the extension text vanished from the name) the number
+    // is appended, so the loop always moves on.
+    if (name.contains(suffix)) name.replace(suffix, numbered);
+    else name += numbered;
+    suffix = numbered;
+    const QString candidate = outputDirectory + name;
+    if (!PathIsTaken(candidate)) return candidate;
+  }
+  return QString();
+}
