@@ -1,6 +1,7 @@
 #include "camera_model.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 
 namespace camera_sim {
@@ -31,8 +32,12 @@ int single_lens_centre_x(int centre_x, int width, int height, float scale) {
 
 }  // namespace
 
-CameraModel::CameraModel(const CalibrationValues& values, int width, int height)
+CameraModel::CameraModel(const CalibrationValues& values, int width, int height,
+                         CameraPose pose)
     : dual_(values.kind == CameraKind::kDualLens),
+      pose_(pose),
+      width_(width),
+      height_(height),
       curve_(dual_ ? values.curve_selector : 0),
       scale_base_(values.radial_scale_base),
       seam_(dual_ ? values.seam_a : std::vector<SeamEntry>{},
@@ -44,12 +49,19 @@ CameraModel::CameraModel(const CalibrationValues& values, int width, int height)
     const LensValues& lens = values.single_lens;
     const int centre_x = static_cast<int>(lens.centre_x);
     const int centre_y = static_cast<int>(lens.centre_y);
-    // The maps take the 95-degree circle 10 reference pixels inside the
-    // recorded one; the picture fills the recorded circle.
-    const float map_radius = (lens.radius - 10.0f) * scale;
+    const bool converter = pose.geometry == LensGeometry::kConverter;
+    // The viewer's maps take the 95-degree circle 10 reference pixels inside
+    // the recorded one, the converter's the recorded one in whole pixels;
+    // the picture fills the recorded circle.
+    const float map_radius =
+        converter ? static_cast<float>(static_cast<int>(static_cast<float>(static_cast<int>(lens.radius)) * scale))
+                  : (lens.radius - 10.0f) * scale;
     const double focal = static_cast<double>(map_radius / 1.4576191f);
     const double circle = static_cast<double>(lens.radius * scale);
-    lenses_[0] = {static_cast<double>(single_lens_centre_x(centre_x, width, height, scale)),
+    const int frame_centre_x =
+        converter ? static_cast<int>(static_cast<float>(centre_x - 240) * scale)
+                  : single_lens_centre_x(centre_x, width, height, scale);
+    lenses_[0] = {static_cast<double>(frame_centre_x),
                   static_cast<double>(static_cast<int>(static_cast<float>(centre_y) * scale)),
                   focal, curve_.angle(circle / focal, curve_.last_angle() + 10 * kDegree)};
     return;
@@ -61,24 +73,33 @@ CameraModel::CameraModel(const CalibrationValues& values, int width, int height)
   for (int i = 0; i < 2; ++i) {
     const LensValues& lens = *recorded[i];
     const auto frame_pixels = [&](float value) { return static_cast<double>(value) * scale; };
+    const double radius = pose.geometry == LensGeometry::kConverter
+                              ? std::trunc(frame_pixels(lens.radius))
+                              : frame_pixels(lens.radius);
     lenses_[i] = {std::trunc(frame_pixels(lens.centre_x)) + i * half_width_,
-                  std::trunc(frame_pixels(lens.centre_y)), frame_pixels(lens.radius) / edge,
-                  max_pol};
+                  std::trunc(frame_pixels(lens.centre_y)), radius / edge, max_pol};
   }
 }
 
-// The profile belongs to the map column of the (uncorrected) longitude:
-// lens 1's columns run at -lon, lens 2's from -pi upward.
-double CameraModel::profile_at(int lens, double lon) const {
+// The viewer's profile belongs to the map column of the uncorrected
+// longitude: lens 1's columns run at -lon, lens 2's from -pi upward. The
+// converter does the same for cameras held sideways; for upright ones it
+// takes the corrected longitude of either lens from -pi upward.
+double CameraModel::profile_at(int lens, LensDirection direction, LensDirection seen) const {
   if (!dual_) return 1.0;
-  const double turn = lens == 0 ? wrap_turn(-lon) : wrap_turn(lon + kPi);
+  const bool upright = pose_.orientation == 0 || pose_.orientation == 180;
+  double turn = 0;
+  if (pose_.geometry == LensGeometry::kConverter && upright)
+    turn = wrap_turn(seen.lon + kPi);
+  else
+    turn = lens == 0 ? wrap_turn(-direction.lon) : wrap_turn(direction.lon + kPi);
   return radius_profile(scale_base_, turn / kTwoPi * 1920.0);
 }
 
 FramePoint CameraModel::project(int lens, LensDirection direction) const {
   const Lens& l = lenses_[lens];
-  const double factor = profile_at(lens, direction.lon);
   const LensDirection seen = (dual_ && lens == 1) ? seam_.apply(direction) : direction;
+  const double factor = profile_at(lens, direction, seen);
   const double rho = curve_.radius(seen.pol) * l.focal * factor;
   return {l.centre_x + std::cos(seen.lon) * rho, l.centre_y + std::sin(seen.lon) * rho};
 }
@@ -89,7 +110,10 @@ bool CameraModel::unproject(FramePoint point, int& lens, LensDirection& directio
   const double dx = point.x - l.centre_x;
   const double dy = point.y - l.centre_y;
   const double lon = std::atan2(dy, dx);
-  const double rho = std::hypot(dx, dy) / (l.focal * profile_at(lens, lon));
+  // The profile is read at the recorded longitude; the seam solve below
+  // refines lens 2 with the exact model.
+  const LensDirection recorded{0, lon};
+  const double rho = std::hypot(dx, dy) / (l.focal * profile_at(lens, recorded, recorded));
   direction = {curve_.angle(rho, l.max_pol + kDegree), lon};
   if (dual_ && lens == 1 && seam_.active() && !solve_seam_lens(point, direction)) return false;
   if (direction.pol > l.max_pol) return false;
@@ -130,10 +154,68 @@ WorldDirection CameraModel::to_world(int lens, LensDirection d) const {
   if (!dual_) {
     // Looking up: the image turns with the panorama's longitude -lon - pi.
     const double longitude = -d.lon - kPi;
-    return {std::sin(d.pol) * std::cos(longitude), std::sin(d.pol) * std::sin(longitude), axial};
+    return turn_to_pose(
+        {std::sin(d.pol) * std::cos(longitude), std::sin(d.pol) * std::sin(longitude), axial});
   }
-  if (lens == 0) return {axial, across, -down};
-  return {-axial, -across, -down};
+  if (lens == 0) return turn_to_pose({axial, across, -down});
+  return turn_to_pose({-axial, -across, -down});
+}
+
+// The camera's own frame (as held at orientation 0) into the scene. Upside
+// down is a half turn about the forward axis for both kinds. Sideways, a
+// dual-lens camera's lens 1 looks up (270) or down (90); a single-lens
+// camera's lens looks forward, its image's up pointing right (270) or left
+// (90).
+WorldDirection CameraModel::turn_to_pose(WorldDirection c) const {
+  switch (pose_.orientation) {
+    case 180: return {c.forward, -c.right, -c.up};
+    case 270: return dual_ ? WorldDirection{-c.right, -c.up, c.forward}
+                           : WorldDirection{c.up, c.forward, c.right};
+    case 90: return dual_ ? WorldDirection{-c.right, c.up, -c.forward}
+                          : WorldDirection{c.up, -c.forward, -c.right};
+    default: return c;
+  }
+}
+
+WorldDirection CameraModel::turn_from_pose(WorldDirection w) const {
+  switch (pose_.orientation) {
+    case 180: return {w.forward, -w.right, -w.up};
+    case 270: return dual_ ? WorldDirection{w.up, -w.forward, -w.right}
+                           : WorldDirection{w.right, w.up, w.forward};
+    case 90: return dual_ ? WorldDirection{-w.up, -w.forward, w.right}
+                          : WorldDirection{-w.right, -w.up, w.forward};
+    default: return w;
+  }
+}
+
+// The inverse of to_world before the pose: the lens direction of a
+// direction in the camera's frame.
+LensDirection CameraModel::lens_direction(int lens, WorldDirection c) const {
+  if (!dual_) {
+    const double longitude = std::atan2(c.right, c.forward);
+    return {std::acos(std::clamp(c.up, -1.0, 1.0)), -longitude - kPi};
+  }
+  const double sign = lens == 0 ? 1.0 : -1.0;
+  const double axial = sign * c.forward;
+  const double across = sign * c.right;
+  const double down = -c.up;
+  return {std::acos(std::clamp(axial, -1.0, 1.0)), std::atan2(down, across)};
+}
+
+bool CameraModel::covers(const WorldDirection& direction, double margin,
+                         double margin_degrees) const {
+  const WorldDirection camera = turn_from_pose(direction);
+  for (int lens = 0; lens < lens_count(); ++lens) {
+    const LensDirection seen = lens_direction(lens, camera);
+    if (seen.pol > lenses_[lens].max_pol - margin_degrees * kDegree) continue;
+    const FramePoint point = project(lens, seen);
+    const double left = dual_ ? lens * half_width_ : 0;
+    const double right = dual_ ? left + half_width_ - 1 : width_ - 1;
+    if (point.x >= left + margin && point.x <= right - margin && point.y >= margin &&
+        point.y <= height_ - 1 - margin)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace camera_sim

@@ -23,9 +23,29 @@ struct WorldDirection {
   double up;
 };
 
+// How the camera was held: 0 (as built), 90, 180 or 270 degrees. Each is a
+// rigid turn of the whole camera, chosen so that the converter's stitcher
+// at that orientation turns the panorama upright again.
+inline bool is_camera_orientation(int degrees) {
+  return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
+}
+
+// Which reader's lens geometry the picture follows. The viewer reads a
+// single-lens frame with the 10-pixel radius margin and the frame-shape
+// centre rule, and scales dual-lens radii without rounding; the photo
+// converter always crops 240 reference columns, takes the recorded radius,
+// truncates dual-lens radii to whole pixels and, for upright cameras, picks
+// the dual-lens radius profile by the corrected longitude.
+enum class LensGeometry { kViewer, kConverter };
+
+struct CameraPose {
+  int orientation = 0;
+  LensGeometry geometry = LensGeometry::kViewer;
+};
+
 class CameraModel {
  public:
-  CameraModel(const CalibrationValues& values, int width, int height);
+  CameraModel(const CalibrationValues& values, int width, int height, CameraPose pose = {});
   bool valid() const { return curve_.valid(); }
   int lens_count() const { return dual_ ? 2 : 1; }
 
@@ -36,6 +56,9 @@ class CameraModel {
   // image.
   bool unproject(FramePoint point, int& lens, LensDirection& direction) const;
   WorldDirection to_world(int lens, LensDirection direction) const;
+  // Whether some lens records the scene direction at least margin pixels
+  // inside the frame and margin_degrees inside its widest angle.
+  bool covers(const WorldDirection& direction, double margin, double margin_degrees) const;
 
  private:
   struct Lens {
@@ -44,10 +67,16 @@ class CameraModel {
     double focal;     // frame pixels per unit of normalised image radius
     double max_pol;   // the widest angle the lens records
   };
-  double profile_at(int lens, double lon) const;
+  double profile_at(int lens, LensDirection direction, LensDirection seen) const;
+  WorldDirection turn_to_pose(WorldDirection camera) const;
+  WorldDirection turn_from_pose(WorldDirection world) const;
+  LensDirection lens_direction(int lens, WorldDirection camera) const;
   bool solve_seam_lens(FramePoint point, LensDirection& direction) const;
 
   bool dual_ = false;
+  CameraPose pose_;
+  int width_ = 0;
+  int height_ = 0;
   LensCurveModel curve_;
   double scale_base_ = 1;
   SeamWarp seam_;

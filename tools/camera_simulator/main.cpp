@@ -11,6 +11,7 @@
 #include "jpeg_output.h"
 #include "mp4_output.h"
 #include "options.h"
+#include "panorama_output.h"
 #include "probe.h"
 #include "renderer.h"
 #include "scene.h"
@@ -52,12 +53,25 @@ int write_photo(const SimulatorOptions& options, const FisheyeRenderer& renderer
   return 0;
 }
 
+int write_panorama(const SimulatorOptions& options, const Scene& scene) {
+  std::string error;
+  if (!write_scene_panorama(scene, options.width, options.height, options.output, error))
+    return fail(error);
+  if (options.coverage_output.empty()) return 0;
+  const CameraModel camera(options.calibration, options.frame_width, options.frame_height,
+                           options.pose);
+  if (!write_coverage_mask(camera, options.width, options.height, options.coverage_output, error))
+    return fail(error);
+  return 0;
+}
+
 int run(const SimulatorOptions& options) {
-  const CameraModel camera(options.calibration, options.width, options.height);
+  const CameraModel camera(options.calibration, options.width, options.height, options.pose);
   if (!camera.valid()) return fail("the lens curve selector must be 0, 1 or 2");
   Scene scene = make_scene(options);
   std::string error;
   if (!scene.open(error)) return fail(error);
+  if (options.media == MediaKind::kPanorama) return write_panorama(options, scene);
   if (options.probe) return run_probe(camera, scene, stdin, stdout) ? 0 : 1;
 
   std::vector<std::uint8_t> block;

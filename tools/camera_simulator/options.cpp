@@ -21,6 +21,7 @@ constexpr int kMaxSeamEntries = 50;
 const char kUsage[] =
     R"(Usage: nivaro-camera-sim --kind single|dual --media photo|video --output FILE [options]
        nivaro-camera-sim --kind single|dual --probe [options] < DIRECTIONS
+       nivaro-camera-sim --kind single|dual --media panorama --output FILE.ppm [options]
 
 Renders what a qualified camera records: a fisheye photo (JPEG) or video
 (H.264 MP4) of an equirectangular scene, carrying the camera's enciphered
@@ -39,14 +40,28 @@ Frame:
   --quality Q             JPEG quality 1..100 (default 92)
   --crf N                 H.264 constant rate factor 0..51 (default 20)
   --audio                 give the video a 440 Hz sound track
+  --orientation DEG       how the camera was held: 0 (default), 180 (upside
+                          down), 90 or 270 (sideways: a dual-lens camera's
+                          lens 1 looks down or up, a single-lens camera's
+                          lens looks forward); the converter's stitcher at
+                          the same orientation makes the scene upright again
+  --lens-geometry viewer|converter
+                          whose reading of the calibration the picture
+                          follows (default viewer): the viewer's single-lens
+                          circle is 10 reference pixels inside the recorded
+                          one; the converter takes the recorded circle, crops
+                          240 reference columns and rounds dual-lens radii
 
 Scene:
-  --scene synthetic|smooth|FILE
+  --scene synthetic|smooth|texture|FILE
                           synthetic: hue codes the longitude, lightness the
                           latitude, with lines every 10 and 30 degrees and a
                           1-degree checker (default); smooth: the colour code
-                          alone; FILE: an equirectangular image or video,
-                          read with ffmpeg (a video plays along)
+                          alone; texture: the colour code with a smooth
+                          1.5-degree ripple (sharp enough to show a pixel's
+                          misplacement, smooth enough for bilinear sampling);
+                          FILE: an equirectangular image or video, read with
+                          ffmpeg (a video plays along)
   --scene-size WxH        size a scene file is decoded at (default 4096x2048)
   --scene-motion DEG      degrees per second the scene turns in a video
                           (default 0)
@@ -83,6 +98,16 @@ Ground truth:
                           with y downward) and print "X Y R G B": the frame
                           position where the camera records that direction
                           and the scene colour it records there
+
+  --media panorama        write no camera file: the scene as the 2:1
+                          panorama of --size (binary PPM), pixel (c, r) at
+                          longitude (c - W/2) * 360/W degrees and latitude
+                          90 - r * 180/H degrees, as the stitcher lays it out
+  --frame-size WxH        the camera frame for --coverage (default: --size
+                          for dual-lens cameras, 1440x1080 for single-lens)
+  --coverage FILE.pgm     with --media panorama: 255 where a lens records the
+                          direction 2 pixels and 1 degree inside its image,
+                          else 0
 
 Environment:
   NIVARO_CALIBRATION_KEY  the 16-character AES-128 key of calibration blocks
@@ -201,8 +226,10 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       c.kind = value == "single" ? CameraKind::kSingleLens : CameraKind::kDualLens;
       kind_given = true;
     } else if (option == "--media") {
-      ok = value == "photo" || value == "video";
-      o.media = value == "video" ? MediaKind::kVideo : MediaKind::kPhoto;
+      ok = value == "photo" || value == "video" || value == "panorama";
+      o.media = value == "video"      ? MediaKind::kVideo
+                : value == "panorama" ? MediaKind::kPanorama
+                                      : MediaKind::kPhoto;
       media_given = true;
     } else if (option == "--output") {
       o.output = value;
@@ -219,11 +246,22 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       ok = parse_int(value, 1, 100, o.jpeg_quality);
     } else if (option == "--crf") {
       ok = parse_int(value, 0, 51, o.video.crf);
+    } else if (option == "--orientation") {
+      ok = parse_int(value, 0, 270, o.pose.orientation) && is_camera_orientation(o.pose.orientation);
+    } else if (option == "--lens-geometry") {
+      ok = value == "viewer" || value == "converter";
+      o.pose.geometry = value == "converter" ? LensGeometry::kConverter : LensGeometry::kViewer;
+    } else if (option == "--frame-size") {
+      ok = parse_size(value, o.frame_width, o.frame_height);
+    } else if (option == "--coverage") {
+      o.coverage_output = value;
+      ok = !value.empty();
     } else if (option == "--audio") {
       o.video.audio = true;
     } else if (option == "--scene") {
       o.scene_style = value == "synthetic" ? SceneStyle::kSynthetic
                       : value == "smooth"  ? SceneStyle::kSmooth
+                      : value == "texture" ? SceneStyle::kTexture
                                            : SceneStyle::kFile;
       if (o.scene_style == SceneStyle::kFile) o.scene_path = value;
     } else if (option == "--scene-size") {
@@ -286,11 +324,28 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
     return ParseResult::kError;
   }
   const bool dual = c.kind == CameraKind::kDualLens;
+  if (o.media == MediaKind::kPanorama) {
+    if (o.width == 0 || o.width != 2 * o.height) {
+      error = "a panorama needs --size with a width twice the height";
+      return ParseResult::kError;
+    }
+    if (o.frame_width == 0) {
+      o.frame_width = dual ? o.width : 1440;
+      o.frame_height = dual ? o.height : 1080;
+    }
+    if (dual && o.frame_width != 2 * o.frame_height) {
+      error = "a dual-lens frame is twice as wide as high";
+      return ParseResult::kError;
+    }
+  } else if (!o.coverage_output.empty()) {
+    error = "--coverage needs --media panorama";
+    return ParseResult::kError;
+  }
   if (o.width == 0) {
     o.width = dual ? (o.media == MediaKind::kPhoto ? 3840 : 1920) : 1440;
     o.height = dual ? o.width / 2 : 1080;
   }
-  if (dual && o.width != 2 * o.height) {
+  if (dual && o.media != MediaKind::kPanorama && o.width != 2 * o.height) {
     error = "a dual-lens frame is twice as wide as high";
     return ParseResult::kError;
   }

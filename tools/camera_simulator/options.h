@@ -10,16 +10,23 @@
 // The simulator's command line.
 namespace camera_sim {
 
-enum class MediaKind { kPhoto, kVideo };
+// kPanorama renders the scene itself as the equirectangular panorama a
+// correct stitcher would make: the ground truth of the converter's tests.
+enum class MediaKind { kPhoto, kVideo, kPanorama };
 
 struct SimulatorOptions {
   CalibrationValues calibration;
+  CameraPose pose;
   MediaKind media = MediaKind::kPhoto;
   bool probe = false;
   std::string output;
   int width = 0;   // 0: the default for the camera and media
   int height = 0;
   int jpeg_quality = 92;
+  // Panorama: the camera frame whose lenses decide the coverage mask.
+  int frame_width = 0;
+  int frame_height = 0;
+  std::string coverage_output;
   VideoSettings video;
   SceneStyle scene_style = SceneStyle::kSynthetic;
   std::string scene_path;

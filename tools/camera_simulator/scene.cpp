@@ -112,7 +112,21 @@ Rgb Scene::synthetic(double longitude, double latitude) const {
     if (std::min(to_meridian, to_parallel) < 0.12 * kDegree) lightness = 0.08;
     if (to_major < 0.25 * kDegree) lightness = 0.95;
   }
+  if (style_ == SceneStyle::kTexture) lightness += ripple(longitude, latitude);
   return from_hsl(hue, 0.85, lightness);
+}
+
+// A sum of waves along the three axes of the direction vector: as smooth at
+// the poles as anywhere else, with a period of about 1.5 degrees, so that a
+// pixel's misplacement shows while bilinear sampling stays faithful.
+double Scene::ripple(double longitude, double latitude) {
+  constexpr double kWavesPerRadian = 360.0 / 1.5 / (2 * kPi);
+  constexpr double kAmplitude = 0.035;
+  const double x = std::cos(latitude) * std::cos(longitude);
+  const double y = std::cos(latitude) * std::sin(longitude);
+  const double z = std::sin(latitude);
+  const double k = kTwoPi * kWavesPerRadian;
+  return kAmplitude * (std::sin(k * x) + std::sin(k * y) + std::sin(k * z)) / 3.0 * 2.0;
 }
 
 Rgb Scene::from_frame(double longitude, double latitude) const {

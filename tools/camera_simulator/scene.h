@@ -19,6 +19,7 @@ struct Rgb {
 enum class SceneStyle {
   kSynthetic,  // colour-coded longitude and latitude, grid lines, fine texture
   kSmooth,     // the colour coding alone: no edges, so colours survive JPEG
+  kTexture,    // the colour coding with a smooth ripple of about 1.5 degrees
   kFile,
 };
 
@@ -45,6 +46,7 @@ class Scene {
 
  private:
   Rgb synthetic(double longitude, double latitude) const;
+  static double ripple(double longitude, double latitude);
   Rgb from_frame(double longitude, double latitude) const;
 
   SceneStyle style_;

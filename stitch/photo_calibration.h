@@ -1,0 +1,24 @@
+#pragma once
+#include "stitch/lens_calibration.h"
+
+// The calibration of a camera photo as the photo converter reads it: the
+// camera type and that camera's lens record.
+namespace stitch {
+
+struct PhotoCalibration {
+  int camera_type = 0;               // kCameraSingleLens or kCameraDualLens
+  SingleLensCalibration single{};    // camera type 1
+  DualLensCalibration dual{};        // camera type 2 (the first 1652 bytes)
+};
+
+// Reads the block from the photo's Exif segment. Returns the camera type (1
+// or 2) with calibration filled, or: kErrNoCalibration (no path, no payload,
+// no marker, no memory, empty base64 text), kResultDecryptionFailed,
+// kPhotoErrTextRecord (tag 3 missing or longer than 36 bytes),
+// kPhotoErrCameraType (tag 5 missing or neither 1 nor 2), kPhotoErrLensRecord
+// (tag 7 missing or not 28 / 1652 / 1656 bytes for the type). calibration is
+// only written on success. The result is kept by the caller rather than in
+// process-wide state, so jobs never see each other's calibration.
+int read_photo_calibration(const char* path, PhotoCalibration& calibration);
+
+}  // namespace stitch
