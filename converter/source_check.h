@@ -1,0 +1,19 @@
+#pragma once
+// The converter's check of a chosen file before Start: a camera file whose
+// calibration builds lens maps for its frame size.
+#include <string>
+
+enum class SourceCheck {
+  kReady = 0,
+  kMapCheckFailed = 1,   // the map builder refused the calibration or size
+  kNotCameraFile = 2,    // camera type neither 1 nor 2
+  kNoMemory = -1,
+};
+
+// path is UTF-8 (the engine's narrow form); photo tells photo from video.
+SourceCheck PrepareSource(const std::string& path, bool photo);
+
+// The message for a file that is not ready: "This file is already stitched."
+// for a video carrying spherical metadata, else "This file is not captured
+// by a qualified camera!".
+const char* SourceRefusalText(const std::string& path, bool photo);

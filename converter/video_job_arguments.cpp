@@ -1,0 +1,43 @@
+#include "converter/video_job_arguments.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+std::string FormatJobTime(std::int64_t milliseconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64,
+                milliseconds / 3600000, (milliseconds / 60000) % 60, (milliseconds / 1000) % 60);
+  return text;
+}
+
+TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs) {
+  const std::int64_t start = std::int64_t{startPercent} * lengthMs / 100;
+  const std::int64_t duration = std::int64_t{endPercent - startPercent} * lengthMs / 100;
+  return {FormatJobTime(start), FormatJobTime(duration)};
+}
+
+VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& times,
+                                         const std::string& sourcePath,
+                                         const std::string& outputPath) {
+  VideoJobArguments job;
+  job.arguments = {"ffmpeg", "-d", "-ss", times.start, "-i", sourcePath, "-t", times.duration, "-b:v"};
+  if (qualityIndex == 0) {
+    job.arguments.insert(job.arguments.end(), {"4096k", "-r", "15", "-profile:v", "main", "-preset",
+                                               "veryfast", "-refs", "1", "-bf", "0"});
+  } else if (qualityIndex == 1) {
+    job.arguments.insert(job.arguments.end(), {"10000k", "-profile:v", "main", "-preset",
+                                               "veryfast", "-refs", "2", "-bf", "1"});
+  } else {
+    job.arguments.push_back("20000k");
+    job.highQualityFlag = 1;
+  }
+  job.arguments.push_back(outputPath);
+  return job;
+}
+
+std::vector<const char*> VideoJobArguments::Vector() const {
+  std::vector<const char*> vector;
+  vector.reserve(arguments.size());
+  for (const std::string& argument : arguments) vector.push_back(argument.c_str());
+  return vector;
+}

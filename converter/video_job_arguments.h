@@ -1,0 +1,31 @@
+#pragma once
+// The ffmpeg-style argument vector the converter hands to the conversion
+// library for one video, and the time texts in it. Shared by the converter
+// window and nivaro-convert.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "%02d:%02d:%02d" of milliseconds: hours (not wrapped), minutes, seconds.
+std::string FormatJobTime(std::int64_t milliseconds);
+
+// The trimmed range of a video of lengthMs milliseconds between startPercent
+// and endPercent (0..100): start = s x L / 100, duration = (e - s) x L / 100,
+// truncating, in 64 bits.
+struct TrimTimes {
+  std::string start;
+  std::string duration;
+};
+TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs);
+
+// Quality index 0 "Low", 1 "Medium", anything else "High".
+struct VideoJobArguments {
+  std::vector<std::string> arguments;  // element 0 is "ffmpeg", the last the output path
+  int highQualityFlag = 0;
+  // Pointers into arguments, for the library's (count, vector) call; valid
+  // while this object lives unchanged.
+  std::vector<const char*> Vector() const;
+};
+VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& times,
+                                         const std::string& sourcePath,
+                                         const std::string& outputPath);

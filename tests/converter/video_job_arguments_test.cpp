@@ -1,0 +1,60 @@
+#include "converter/video_job_arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(VideoJobArguments, TimesOfTheTrimmedRange) {
+  struct Case {
+    int start, end;
+    std::int64_t length;
+    const char* startText;
+    const char* durationText;
+  };
+  const Case cases[] = {
+      {0, 100, 90000, "00:00:00", "00:01:30"},
+      {10, 20, 60000, "00:00:06", "00:00:06"},
+      {33, 34, 1999, "00:00:00", "00:00:00"},        // 659.67 ms and 19.99 ms truncate
+      {0, 100, 3600000LL * 125, "00:00:00", "125:00:00"},  // hours are not wrapped
+      {50, 100, 3600000LL * 1000000, "500000:00:00", "500000:00:00"},  // 64-bit products
+  };
+  for (const Case& c : cases) {
+    const TrimTimes times = TrimTimesOf(c.start, c.end, c.length);
+    EXPECT_EQ(times.start, c.startText) << c.start << "-" << c.end << " of " << c.length;
+    EXPECT_EQ(times.duration, c.durationText) << c.start << "-" << c.end << " of " << c.length;
+  }
+}
+
+TEST(VideoJobArguments, EachQualityHasItsColumn) {
+  const TrimTimes times{"00:00:06", "00:00:06"};
+  const Strings head = {"ffmpeg", "-d", "-ss", "00:00:06", "-i", "in.mp4", "-t", "00:00:06", "-b:v"};
+  auto with = [&](Strings tail) {
+    Strings all = head;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  const VideoJobArguments low = BuildVideoJobArguments(0, times, "in.mp4", "out.mp4");
+  EXPECT_EQ(low.arguments, with({"4096k", "-r", "15", "-profile:v", "main", "-preset", "veryfast",
+                                 "-refs", "1", "-bf", "0", "out.mp4"}));
+  EXPECT_EQ(low.arguments.size(), 21u);
+  EXPECT_EQ(low.highQualityFlag, 0);
+  const VideoJobArguments medium = BuildVideoJobArguments(1, times, "in.mp4", "out.mp4");
+  EXPECT_EQ(medium.arguments, with({"10000k", "-profile:v", "main", "-preset", "veryfast", "-refs",
+                                    "2", "-bf", "1", "out.mp4"}));
+  EXPECT_EQ(medium.arguments.size(), 19u);
+  EXPECT_EQ(medium.highQualityFlag, 0);
+  for (int quality : {2, 3, -1}) {
+    const VideoJobArguments high = BuildVideoJobArguments(quality, times, "in.mp4", "out.mp4");
+    EXPECT_EQ(high.arguments, with({"20000k", "out.mp4"})) << quality;
+    EXPECT_EQ(high.arguments.size(), 11u);
+    EXPECT_EQ(high.highQualityFlag, 1);
+  }
+  const std::vector<const char*> vector = medium.Vector();
+  ASSERT_EQ(vector.size(), 19u);
+  EXPECT_STREQ(vector.front(), "ffmpeg");
+  EXPECT_STREQ(vector.back(), "out.mp4");
+}
+
+}  // namespace
