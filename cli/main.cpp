@@ -1,10 +1,14 @@
 // nivaro-convert: the command-line face of the converter.
+//   nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]
+//                  [--output-dir DIR] [--start PCT --end PCT] FILE...
 //   nivaro-convert --info FILE...   one JSON object a line per file
 // Exit status: 0 all done, 1 a file failed, 2 a usage error.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "cli/convert_command.h"
+#include "cli/convert_options.h"
 #include "cli/media_info_report.h"
 
 namespace {
@@ -13,9 +17,19 @@ constexpr int kExitUsage = 2;
 
 void PrintUsage(std::FILE* to) {
   std::fputs(
-      "usage: nivaro-convert --info FILE...\n"
-      "  --info   print {\"path\", \"camera_type\", \"width\", \"height\", \"spherical\"}\n"
-      "           as one JSON object a line for each FILE\n",
+      "usage: nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]\n"
+      "                      [--output-dir DIR] [--start PCT --end PCT] FILE...\n"
+      "       nivaro-convert --info FILE...\n"
+      "Stitches each camera photo (JPEG) or video into an equirectangular panorama\n"
+      "named after it (NAME_Nivaro360_N.jpg / .mp4) in the output directory and\n"
+      "prints the path of each output.\n"
+      "  --rotation    how the camera was held (default 0)\n"
+      "  --quality     low, medium (default) or high\n"
+      "  --output-dir  where outputs go (default: the converter's output directory)\n"
+      "  --start/--end the part of a video to convert, in percent of its length\n"
+      "  --info        print {\"path\", \"camera_type\", \"width\", \"height\", \"spherical\"}\n"
+      "                as one JSON object a line for each FILE\n"
+      "Exit status: 0 all converted, 1 a file failed, 2 usage error.\n",
       to);
 }
 
@@ -31,7 +45,19 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (argc >= 3 && std::strcmp(argv[1], "--info") == 0) return RunInfo(argc - 2, argv + 2);
-  PrintUsage(stderr);
-  return kExitUsage;
+  if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {
+    if (argc < 3) {
+      PrintUsage(stderr);
+      return kExitUsage;
+    }
+    return RunInfo(argc - 2, argv + 2);
+  }
+  std::string error;
+  const std::optional<ConvertOptions> options = ParseConvertOptions(argc, argv, 1, error);
+  if (!options) {
+    std::fprintf(stderr, "nivaro-convert: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  return RunConvert(*options);
 }

@@ -15,7 +15,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   ffmpeg libimage-exiftool-perl xvfb xauth x11-utils libgl1-mesa-dri mesa-utils
-  fonts-dejavu-core
+  fonts-dejavu-core libjpeg-turbo-progs imagemagick
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the player and starts it on a demo video.
+# Without a display it converts the demo camera files instead and prints the
+# paths of the panoramas.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIVARO_BUILD_DIR:-$root/build}
@@ -18,11 +20,23 @@ if [ ! -s "$demo" ]; then
     --fps 30 --scene-motion 20 --audio --output "$demo"
 fi
 
+# Camera photos of both kinds for the converter.
+demo_photos=("$build/demo/demo_dual_lens_3840x1920.jpg" "$build/demo/demo_single_lens_1440x1080.jpg")
+if [ ! -s "${demo_photos[0]}" ]; then
+  "$build/bin/nivaro-camera-sim" --kind dual --media photo --size 3840x1920 --quality 95 \
+    --lens-geometry converter --output "${demo_photos[0]}"
+fi
+if [ ! -s "${demo_photos[1]}" ]; then
+  "$build/bin/nivaro-camera-sim" --kind single --media photo --size 1440x1080 --quality 95 \
+    --lens-geometry converter --output "${demo_photos[1]}"
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run.sh: built $build/bin/nivaro-player, but this machine has no display (DISPLAY is not set)."
-  echo "run.sh: start it on a desktop with:  $build/bin/nivaro-player \"$demo\""
-  echo "run.sh: what the engine reads from the demo camera file:"
-  "$build/bin/nivaro-convert" --info "$demo"
-  exit 1
+  echo "run.sh: no display (DISPLAY is not set): converting the demo camera files instead."
+  echo "run.sh: on a desktop the player starts with:  $build/bin/nivaro-player \"$demo\""
+  converted="$build/demo/converted"
+  mkdir -p "$converted"
+  echo "run.sh: stitched panoramas:"
+  exec "$build/bin/nivaro-convert" --quality high --output-dir "$converted" "${demo_photos[@]}"
 fi
 exec "$build/bin/nivaro-player" "$demo"

@@ -51,3 +51,22 @@ make dual_photo_padded_record.jpg --kind dual --media photo --size 960x480 \
 # A still scene as a dual-lens video, so any frame can stand for all.
 make dual_video_smooth.mp4 --kind dual --media video --size 1920x960 --scene smooth \
   --curve 1 --fov 200 --seam 6 --duration 1 --crf 12
+# The converter's ground truth: camera photos held each way, with the
+# rippled scene, and the panorama (with its coverage mask) a correct
+# stitcher makes of them.
+dual_camera=(--kind dual --scene texture --curve 1 --fov 200 --seam 10 --scale-base 1.003
+             --lens-geometry converter)
+single_camera=(--kind single --scene texture --centre 960,540 --radius 700
+               --lens-geometry converter)
+for orientation in 0 90 180 270; do
+  make "converter_dual_$orientation.jpg" "${dual_camera[@]}" --orientation "$orientation" \
+    --media photo --size 2880x1440 --quality 100
+  make "converter_dual_${orientation}_truth.ppm" "${dual_camera[@]}" \
+    --orientation "$orientation" --media panorama --size 2880x1440 \
+    --coverage "$out/converter_dual_${orientation}_mask.pgm"
+  make "converter_single_$orientation.jpg" "${single_camera[@]}" --orientation "$orientation" \
+    --media photo --size 1440x1080 --quality 100
+  make "converter_single_${orientation}_truth.ppm" "${single_camera[@]}" \
+    --orientation "$orientation" --media panorama --size 1440x720 --frame-size 1440x1080 \
+    --coverage "$out/converter_single_${orientation}_mask.pgm"
+done

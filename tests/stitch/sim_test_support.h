@@ -144,7 +144,9 @@ struct Picture {
   }
 };
 
-inline Picture decode_jpeg(const std::string& path) {
+// The picture in RGB, or in JPEG's own YCbCr (channel 0 then holds the
+// luma exactly as stored) with space JCS_YCbCr.
+inline Picture decode_jpeg(const std::string& path, J_COLOR_SPACE space = JCS_RGB) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
   jpeg_decompress_struct decoder{};
@@ -153,7 +155,7 @@ inline Picture decode_jpeg(const std::string& path) {
   jpeg_create_decompress(&decoder);
   jpeg_stdio_src(&decoder, file);
   jpeg_read_header(&decoder, TRUE);
-  decoder.out_color_space = JCS_RGB;
+  decoder.out_color_space = space;
   jpeg_start_decompress(&decoder);
   Picture picture;
   picture.width = static_cast<int>(decoder.output_width);

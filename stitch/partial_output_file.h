@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// An output file written under a temporary name next to its final path and
+// renamed into place only when complete, so a failed or interrupted job
+// never leaves a half-written file under the name the user sees.
+namespace stitch {
+
+class PartialOutputFile {
+ public:
+  PartialOutputFile() = default;
+  ~PartialOutputFile();  // removes the temporary file unless committed
+  PartialOutputFile(const PartialOutputFile&) = delete;
+  PartialOutputFile& operator=(const PartialOutputFile&) = delete;
+
+  // Creates a new temporary file in the folder of final_path (mode 0666
+  // less the umask, like any new file); false when it cannot be created.
+  bool create(const std::string& final_path);
+  std::FILE* file() const { return file_; }
+  // Flushes, syncs and closes the file, then renames it to the final path
+  // (replacing a file there). false, with the temporary file removed, when
+  // any step fails.
+  bool commit();
+
+ private:
+  void discard();
+  std::FILE* file_ = nullptr;
+  std::string final_path_;
+  std::string temporary_path_;
+};
+
+}  // namespace stitch

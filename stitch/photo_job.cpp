@@ -1,0 +1,230 @@
+#include "stitch/photo_job.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "stitch/dual_lens_photo_stitcher.h"
+#include "stitch/jpeg_codec.h"
+#include "stitch/map_math.h"
+#include "stitch/panorama_xmp.h"
+#include "stitch/partial_output_file.h"
+#include "stitch/photo_calibration.h"
+#include "stitch/photo_orientation.h"
+#include "stitch/result_codes.h"
+#include "stitch/single_lens_photo_map.h"
+
+namespace stitch {
+namespace {
+
+constexpr int kDecodeStripRows = 16;
+// Single-lens frames are calibrated on a 1080-line reference; the converter
+// always crops 240 reference columns (a 4:3 photo of the 16:9 sensor).
+constexpr float kSingleLensReferenceHeight = 1080.0f;
+constexpr int kSingleLensCrop = 240;
+// The widest panorama the job makes: 30000 x 15000 needs about 0.7 GB for
+// the output planes alone; wider (absurd) photos are refused, not attempted.
+constexpr int kMaxPanoramaWidth = 30000;
+
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+using Bytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+Bytes allocate_zeroed(std::size_t size) {
+  return Bytes(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+struct DecoderDeleter {
+  void operator()(JpegDecoder* decoder) const { jpeg_decoder_destroy(decoder); }
+};
+struct EncoderDeleter {
+  void operator()(JpegEncoder* encoder) const { jpeg_encoder_destroy(encoder); }
+};
+
+// The captured Exif payload belongs to one job: cleared before the source is
+// read and freed when the job ends, whatever the path.
+struct CaptureScope {
+  CaptureScope() { clear_captured_app1(); }
+  ~CaptureScope() { clear_captured_app1(); }
+};
+
+// Planar YUV 4:2:0 of width x height in one block: Y, then U, then V.
+struct Yuv420 {
+  Bytes data;
+  int width = 0;
+  int height = 0;
+  std::size_t luma_size() const { return static_cast<std::size_t>(width) * height; }
+  std::size_t size() const { return luma_size() * 3 / 2; }
+  PlaneSet planes() const {
+    std::uint8_t* y = data.get();
+    return {y, y + luma_size(), y + luma_size() + luma_size() / 4, width, width / 2, width / 2};
+  }
+};
+
+bool allocate_image(Yuv420& image, int width, int height) {
+  image.width = width;
+  image.height = height;
+  image.data = allocate_zeroed(image.size());
+  return image.data != nullptr;
+}
+
+int round_up_to_even(int value) { return value + (value & 1); }
+
+// Decodes all rows into image in strips; a damaged strip leaves its rows as
+// decoded (or zero), as a damaged photo still makes a panorama. A decoder
+// that cannot deliver even its first strip has nothing to make one from:
+// its code is the job's result rather than a black picture.
+int decode_into(JpegDecoder* decoder, int image_height, const Yuv420& image) {
+  PlaneSet planes = image.planes();
+  int remaining = image_height;
+  bool first_strip = true;
+  while (remaining > 0) {
+    int rows = remaining < kDecodeStripRows ? remaining : kDecodeStripRows;
+    const int requested = rows;
+    const int result = jpeg_decode_rows(decoder, &planes, 0, &rows);
+    if (first_strip && result != kJpegOk && rows == 0) return result;
+    first_strip = false;
+    remaining -= requested;
+    planes.y += static_cast<std::ptrdiff_t>(planes.y_stride) * requested;
+    planes.u += static_cast<std::ptrdiff_t>(planes.u_stride) * (requested / 2);
+    planes.v += static_cast<std::ptrdiff_t>(planes.v_stride) * (requested / 2);
+  }
+  return kJpegOk;
+}
+
+void clear_to_black(const Yuv420& image) {
+  std::fill_n(image.data.get(), image.luma_size(), std::uint8_t{0});
+  std::fill_n(image.data.get() + image.luma_size(), image.luma_size() / 2, std::uint8_t{128});
+}
+
+// The converter reads the single-lens record in whole reference pixels and
+// scales them to the photo in single precision, truncating again.
+int whole(float reference_value) { return truncate_to_int(static_cast<double>(reference_value)); }
+int to_photo_pixels(int reference_pixels, float scale) {
+  return truncate_to_int(static_cast<double>(static_cast<float>(reference_pixels) * scale));
+}
+
+int stitch_single_lens(const SingleLensCalibration& lens, const Yuv420& source,
+                       PhotoOrientation orientation, Yuv420& panorama) {
+  const float scale = static_cast<float>(source.height) / kSingleLensReferenceHeight;
+  const int centre_x = to_photo_pixels(whole(lens.centre_x) - kSingleLensCrop, scale);
+  const int centre_y = to_photo_pixels(whole(lens.centre_y), scale);
+  const int radius = to_photo_pixels(whole(lens.radius), scale);
+  const int columns = source.width;
+  const int rows = source.width / 2;
+  if (!allocate_image(panorama, columns, rows)) return kPhotoJobRefused;
+  clear_to_black(panorama);
+  // Mapped row by row as it is remapped: the full map would take 8 bytes
+  // per output pixel for the same result.
+  if (!remap_single_lens_photo_rows(source.data.get(), source.width, source.height, centre_x,
+                                    centre_y, radius, panorama.data.get(), columns, rows,
+                                    orientation))
+    return kPhotoJobRefused;
+  return kPhotoJobDone;
+}
+
+int stitch_dual_lens(const DualLensCalibration& lenses, const Yuv420& source,
+                     PhotoOrientation orientation, Yuv420& panorama) {
+  const int columns = source.width;
+  const int rows = source.width / 2;
+  const DualLensStitcherPtr stitcher(create_dual_lens_stitcher(
+      &lenses, source.width, source.height, columns, rows, orientation));
+  if (!stitcher || !allocate_image(panorama, columns, rows)) return kPhotoJobRefused;
+  return stitch_dual_lens_frame(stitcher.get(), source.data.get(), panorama.data.get())
+             ? kPhotoJobDone
+             : kPhotoJobRefused;
+}
+
+// Encodes the panorama with the source's Exif payload and the photo-sphere
+// XMP into file.
+int encode_panorama(const Yuv420& panorama, int quality_selector, std::FILE* file) {
+  const JpegSink sink{file, panorama.width, panorama.height, kJpegLayoutYuv420, nullptr, nullptr};
+  JpegEncoder* created = nullptr;
+  if (const int result = jpeg_encoder_create(&created, &sink); result != kJpegOk) return result;
+  std::unique_ptr<JpegEncoder, EncoderDeleter> encoder(created);
+  const int quality = photo_quality(quality_selector);
+  const int dct_variant = 1;
+  jpeg_encoder_set(encoder.get(), kJpegPropQuality, &quality, sizeof quality);
+  jpeg_encoder_set(encoder.get(), kJpegPropDctVariant, &dct_variant, sizeof dct_variant);
+  const CapturedApp1 exif = captured_app1();
+  if (exif.bytes != nullptr && exif.length > 0)
+    jpeg_encoder_set(encoder.get(), kJpegPropApp1Payload, exif.bytes, exif.length);
+  const std::string xmp = build_panorama_xmp(panorama.width, panorama.height);
+  jpeg_encoder_set(encoder.get(), kJpegPropXmpPacket, xmp.data(), static_cast<int>(xmp.size()));
+  const PlaneSet planes = panorama.planes();
+  if (const int result = jpeg_encode_rows(encoder.get(), &planes, 0, panorama.height);
+      result != kJpegOk)
+    return result;
+  return jpeg_encoder_finish(encoder.get());
+}
+
+// Opens the source and decodes it whole into image (W x H even-rounded).
+int decode_photo(const char* source_path, int camera_type, Yuv420& image) {
+  std::unique_ptr<std::FILE, FileCloser> source(std::fopen(source_path, "rb"));
+  if (!source) return kPhotoJobCannotOpen;
+  const JpegSource input{source.get(), nullptr, nullptr};
+  JpegDecoder* created = nullptr;
+  if (const int result = jpeg_decoder_create(&created, &input); result != kJpegOk) return result;
+  std::unique_ptr<JpegDecoder, DecoderDeleter> decoder(created);
+  int image_size[2] = {0, 0};
+  int output_size[2] = {0, 0};
+  if (const int result = jpeg_decoder_get(decoder.get(), kJpegPropImageSize, image_size, 8);
+      result != kJpegOk)
+    return result;
+  if (const int result = jpeg_decoder_get(decoder.get(), kJpegPropOutputSize, output_size, 8);
+      result != kJpegOk)
+    return result;
+  const int width = round_up_to_even(output_size[0]);
+  const int height = round_up_to_even(output_size[1]);
+  // A dual-lens photo holds two square lens images side by side; any other
+  // shape would put the second lens in the wrong place.
+  if (width > kMaxPanoramaWidth || (camera_type == kCameraDualLens && height != width / 2))
+    return kPhotoJobRefused;
+  if (!allocate_image(image, width, height)) return kPhotoJobRefused;
+  return decode_into(decoder.get(), image_size[1], image);
+}
+
+}  // namespace
+
+int photo_quality(int quality_selector) {
+  if (quality_selector == kPhotoQualityLow) return 90;
+  if (quality_selector == kPhotoQualityMedium) return 99;
+  return 100;
+}
+
+int stitch_photo(const char* source_path, const char* output_path, int orientation,
+                 int /*reserved*/, int quality_selector) {
+  CaptureScope capture;
+  PhotoCalibration calibration;
+  const int camera_type = read_photo_calibration(source_path, calibration);
+  if (camera_type != kCameraSingleLens && camera_type != kCameraDualLens)
+    return kPhotoJobNoCalibration;
+  if (output_path == nullptr || !is_photo_orientation(orientation)) return kPhotoJobRefused;
+
+  Yuv420 source;
+  if (const int result = decode_photo(source_path, camera_type, source); result != kPhotoJobDone)
+    return result;
+  Yuv420 panorama;
+  const auto held = static_cast<PhotoOrientation>(orientation);
+  const int stitched = camera_type == kCameraSingleLens
+                           ? stitch_single_lens(calibration.single, source, held, panorama)
+                           : stitch_dual_lens(calibration.dual, source, held, panorama);
+  if (stitched != kPhotoJobDone) return stitched;
+  source.data.reset();  // the decoded photo is no longer needed while encoding
+
+  PartialOutputFile output;
+  if (!output.create(output_path)) return kPhotoJobRefused;
+  if (const int result = encode_panorama(panorama, quality_selector, output.file());
+      result != kJpegOk)
+    return result;
+  return output.commit() ? kPhotoJobDone : kPhotoJobRefused;
+}
+
+}  // namespace stitch

@@ -1,0 +1,31 @@
+#pragma once
+// The photo converter: one camera JPEG in, one equirectangular panorama
+// JPEG out, synchronously on the caller's thread.
+namespace stitch {
+
+// Quality selector: 0 gives JPEG quality 90, 1 gives 99, anything else 100.
+inline constexpr int kPhotoQualityLow = 0;
+inline constexpr int kPhotoQualityMedium = 1;
+inline constexpr int kPhotoQualityHigh = 2;
+
+// Result codes of stitch_photo besides the decoder's and encoder's own.
+inline constexpr int kPhotoJobDone = 0;
+inline constexpr int kPhotoJobNoCalibration = 1000;  // not camera type 1 or 2
+inline constexpr int kPhotoJobCannotOpen = 1001;     // the source cannot be opened
+// No memory, a size or orientation the stitcher refuses, or the output
+// cannot be created.
+inline constexpr int kPhotoJobRefused = 1004;
+
+// Stitches source into a W x W/2 panorama at output (W = the photo's width
+// rounded up to even). orientation is how the camera was held (0, 90, 180,
+// 270); reserved has no effect. The output file is only created once the
+// panorama is stitched, and removed again when encoding fails, so a failed
+// job leaves nothing behind. 0 on success, else a result code above or the
+// JPEG codec's.
+int stitch_photo(const char* source_path, const char* output_path, int orientation, int reserved,
+                 int quality_selector);
+
+// The JPEG quality of a selector.
+int photo_quality(int quality_selector);
+
+}  // namespace stitch

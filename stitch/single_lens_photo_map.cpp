@@ -1,0 +1,296 @@
+#include "stitch/single_lens_photo_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "stitch/lens_curve.h"
+#include "stitch/map_math.h"
+#include "stitch/parallel_rows.h"
+#include "stitch/yuv_planes.h"
+
+namespace stitch {
+namespace {
+
+// Directions beyond the last sample of curve 0 get this radius, so that
+// they always fall outside the photo.
+constexpr float kOutsideRadius = 1e8f;
+constexpr float kPiFloat = static_cast<float>(kPi);
+constexpr float kFullTurnFloat = 6.2831855f;
+// Cosines and sines this close to zero are kept away from it, so that the
+// sideways geometry never divides by zero.
+constexpr double kSmallestAxisComponent = 0.0001;
+constexpr std::uint8_t kBlackLuma = 0;
+constexpr std::uint8_t kNeutralChroma = 128;
+
+bool valid_side(int side, int smallest) { return side >= smallest && side <= kMaxPhotoSide; }
+
+// A non-zero value nearer to zero than the floor becomes the floor, sign kept.
+double keep_nonzero_away_from_zero(double value) {
+  if (value != 0.0 && std::fabs(value) < kSmallestAxisComponent)
+    return std::copysign(kSmallestAxisComponent, value);
+  return value;
+}
+
+// The same, but zero itself counts as positive.
+double keep_away_from_zero(double value) {
+  if (std::fabs(value) < kSmallestAxisComponent)
+    return value < 0.0 ? -kSmallestAxisComponent : kSmallestAxisComponent;
+  return value;
+}
+
+// Computes the map one row at a time, so that the full map and the
+// row-by-row remap share every instruction.
+class SingleLensPhotoMapper {
+ public:
+  SingleLensPhotoMapper(int width, int height, int centre_x, int centre_y, int radius,
+                        int columns, PhotoOrientation orientation)
+      : curve_(*lens_curve(0)),
+        columns_(columns),
+        orientation_(orientation),
+        last_x_(static_cast<float>(width - 1)),
+        last_y_(static_cast<float>(height - 1)),
+        centre_x_(static_cast<float>(centre_x)),
+        centre_y_(static_cast<float>(centre_y)),
+        radius_(static_cast<float>(radius)),
+        focal_(static_cast<float>(radius) / kSingleLensEdgeRadius),
+        last_theta_(static_cast<float>(curve_.count - 1) * static_cast<float>(curve_.delta)),
+        step_(static_cast<float>(2.0 * kPi / columns)),
+        step_double_(2.0 * kPi / columns) {
+    if (sideways()) prepare_column_angles();
+  }
+
+  void fill_row(int row, FixedMapPoint* out) const {
+    if (sideways())
+      fill_sideways_row(row, out);
+    else
+      fill_polar_row(row, out);
+  }
+
+ private:
+  bool sideways() const {
+    return orientation_ == PhotoOrientation::kDegrees90 ||
+           orientation_ == PhotoOrientation::kDegrees270;
+  }
+
+  float lens_radius_at(float theta) const {
+    if (theta < 0.0f || theta > last_theta_) return kOutsideRadius;
+    return lens_curve_radius(curve_, theta, focal_);
+  }
+
+  FixedMapPoint accept(float x, float y) const {
+    if (x >= 0.0f && x <= last_x_ && y >= 0.0f && y <= last_y_)
+      return {static_cast<std::int32_t>(x * 256.0f), static_cast<std::int32_t>(y * 256.0f)};
+    return kNoSourcePixel;
+  }
+
+  // Lens axis at a pole: a row is a circle around the axis, theta fixed.
+  void fill_polar_row(int row, FixedMapPoint* out) const {
+    const bool up = orientation_ == PhotoOrientation::kDegrees0;
+    const float theta = up ? static_cast<float>(row) * step_
+                           : kPiFloat - static_cast<float>(row) * step_;
+    const float rho = lens_radius_at(theta);
+    if (radius_ <= rho) {
+      for (int j = 0; j < columns_; ++j) out[j] = kNoSourcePixel;
+      return;
+    }
+    for (int j = 0; j < columns_; ++j) {
+      const float lon = up ? kFullTurnFloat - static_cast<float>(j) * step_
+                           : static_cast<float>(j) * step_;
+      const float x = std::cos(lon) * rho;
+      const float y = std::sin(lon) * rho;
+      out[j] = accept(x + centre_x_, y + centre_y_);
+    }
+  }
+
+  void prepare_column_angles() {
+    const bool clockwise = orientation_ == PhotoOrientation::kDegrees270;
+    sin_a_.resize(static_cast<std::size_t>(columns_));
+    cos_a_.resize(static_cast<std::size_t>(columns_));
+    for (int i = 0; i < columns_; ++i) {
+      const double a = clockwise ? kPi - i * step_double_ : -kPi + i * step_double_;
+      sin_a_[static_cast<std::size_t>(i)] = std::sin(a);
+      cos_a_[static_cast<std::size_t>(i)] = keep_nonzero_away_from_zero(std::cos(a));
+    }
+  }
+
+  // Lens axis on the horizon. The direction is worked out in double
+  // precision: acos near the axis would lose a third of a pixel in floats.
+  void fill_sideways_row(int row, FixedMapPoint* out) const {
+    const double b = orientation_ == PhotoOrientation::kDegrees270 ? row * step_double_
+                                                                   : kPi - row * step_double_;
+    const double s = keep_away_from_zero(std::sin(b));
+    const double q = std::cos(b);
+    for (int i = 0; i < columns_; ++i) {
+      const double p = sin_a_[static_cast<std::size_t>(i)] * s;
+      const double theta = std::acos(s * cos_a_[static_cast<std::size_t>(i)]);
+      double lon = std::asin(q / std::sqrt(q * q + p * p));
+      if (p < 0.0)
+        lon = kPi - lon;
+      else if (p > 0.0 && q < 0.0)
+        lon += 2.0 * kPi;
+      if (lon >= kPi) lon -= 2.0 * kPi;
+      const float rho = lens_radius_at(static_cast<float>(theta));
+      const float x = static_cast<float>(std::cos(lon)) * rho;
+      const float y = static_cast<float>(std::sin(lon)) * rho;
+      out[i] = accept(x + centre_x_, y + centre_y_);
+    }
+  }
+
+  LensCurve curve_;
+  int columns_;
+  PhotoOrientation orientation_;
+  float last_x_;
+  float last_y_;
+  float centre_x_;
+  float centre_y_;
+  float radius_;
+  float focal_;
+  float last_theta_;
+  float step_;
+  double step_double_;
+  std::vector<double> sin_a_;
+  std::vector<double> cos_a_;
+};
+
+// The photo's planes and the bounds a stored position must respect.
+struct SourcePhoto {
+  Yuv420View planes;
+  int width;
+  int height;
+
+  bool contains(FixedMapPoint point) const {
+    return point.x >= 0 && point.y >= 0 && point.x <= (width - 1) * 256 &&
+           point.y <= (height - 1) * 256;
+  }
+};
+
+// Bilinear with 8-bit weights and one rounding; the neighbour beyond the
+// last column or row is the edge pixel itself (its weight is zero there).
+std::uint8_t sample_luma(const SourcePhoto& photo, FixedMapPoint point) {
+  const int ix = point.x >> 8;
+  const int iy = point.y >> 8;
+  const int fx = point.x & 255;
+  const int fy = point.y & 255;
+  const std::ptrdiff_t next_x = ix + 1 < photo.width ? 1 : 0;
+  const std::ptrdiff_t next_y = iy + 1 < photo.height ? photo.planes.y_stride : 0;
+  const std::uint8_t* p = photo.planes.y + iy * photo.planes.y_stride + ix;
+  const int top = p[next_x] * fx + p[0] * (256 - fx);
+  const int bottom = p[next_y] * (256 - fx) + p[next_y + next_x] * fx;
+  return static_cast<std::uint8_t>((top * (256 - fy) + bottom * fy + 32768) >> 16);
+}
+
+void remap_luma_row(const SourcePhoto& photo, const FixedMapPoint* map_row, int columns,
+                    std::uint8_t* out) {
+  for (int c = 0; c < columns; ++c) {
+    const FixedMapPoint point = map_row[c];
+    out[c] = photo.contains(point) ? sample_luma(photo, point) : kBlackLuma;
+  }
+}
+
+// One U and one V sample per 2 x 2 block, from the block's top-left entry.
+void remap_chroma_row(const SourcePhoto& photo, const FixedMapPoint* map_row,
+                      int chroma_columns, std::uint8_t* u_out, std::uint8_t* v_out) {
+  const int last_column = photo.width / 2 - 1;
+  const int last_row = photo.height / 2 - 1;
+  for (int c = 0; c < chroma_columns; ++c) {
+    const FixedMapPoint point = map_row[2 * c];
+    if (!photo.contains(point)) {
+      u_out[c] = kNeutralChroma;
+      v_out[c] = kNeutralChroma;
+      continue;
+    }
+    const int column = std::min((point.x >> 8) / 2, last_column);
+    const int row = std::min((point.y >> 8) / 2, last_row);
+    u_out[c] = photo.planes.u[row * photo.planes.u_stride + column];
+    v_out[c] = photo.planes.v[row * photo.planes.v_stride + column];
+  }
+}
+
+// Remaps luma rows 2 * pair and 2 * pair + 1 and chroma row pair.
+// map_rows[0] and map_rows[1] are the map rows of the two luma rows.
+void remap_row_pair(const SourcePhoto& photo, const FixedMapPoint* const map_rows[2], int pair,
+                    const Yuv420Target& out, int columns, int rows) {
+  for (int i = 0; i < 2 && 2 * pair + i < rows; ++i)
+    remap_luma_row(photo, map_rows[i], columns, out.y + (2 * pair + i) * out.y_stride);
+  if (pair < rows / 2)
+    remap_chroma_row(photo, map_rows[0], columns / 2, out.u + pair * out.u_stride,
+                     out.v + pair * out.v_stride);
+}
+
+bool valid_photo(const std::uint8_t* source, int width, int height) {
+  return source != nullptr && valid_side(width, 2) && valid_side(height, 2);
+}
+
+}  // namespace
+
+bool build_single_lens_photo_map(int width, int height, int centre_x, int centre_y, int radius,
+                                 FixedMapPoint* map, int columns, int rows,
+                                 PhotoOrientation orientation) {
+  if (map == nullptr || !is_photo_orientation(orientation) || !valid_side(width, 1) ||
+      !valid_side(height, 1) || !valid_side(columns, 1) || !valid_side(rows, 1))
+    return false;
+  try {
+    const SingleLensPhotoMapper mapper(width, height, centre_x, centre_y, radius, columns,
+                                       orientation);
+    for_each_row_band(rows, row_thread_count(), [&](int begin, int end) {
+      for (int row = begin; row < end; ++row)
+        mapper.fill_row(row, map + static_cast<std::ptrdiff_t>(row) * columns);
+    });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool remap_single_lens_photo(const std::uint8_t* source, int width, int height,
+                             std::uint8_t* destination, int columns, int rows,
+                             const FixedMapPoint* map) {
+  if (!valid_photo(source, width, height) || destination == nullptr || map == nullptr ||
+      !valid_side(columns, 1) || !valid_side(rows, 1))
+    return false;
+  const SourcePhoto photo{packed_yuv420(source, width, height), width, height};
+  const Yuv420Target out = packed_yuv420(destination, columns, rows);
+  for_each_row_band((rows + 1) / 2, row_thread_count(), [&](int begin, int end) {
+    for (int pair = begin; pair < end; ++pair) {
+      const FixedMapPoint* first = map + static_cast<std::ptrdiff_t>(2 * pair) * columns;
+      const FixedMapPoint* const map_rows[2] = {first, first + columns};
+      remap_row_pair(photo, map_rows, pair, out, columns, rows);
+    }
+  });
+  return true;
+}
+
+bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int height,
+                                  int centre_x, int centre_y, int radius,
+                                  std::uint8_t* destination, int columns, int rows,
+                                  PhotoOrientation orientation) {
+  if (!valid_photo(source, width, height) || destination == nullptr ||
+      !is_photo_orientation(orientation) || !valid_side(columns, 1) || !valid_side(rows, 1))
+    return false;
+  const SourcePhoto photo{packed_yuv420(source, width, height), width, height};
+  const Yuv420Target out = packed_yuv420(destination, columns, rows);
+  const int threads = row_thread_count();
+  try {
+    const SingleLensPhotoMapper mapper(width, height, centre_x, centre_y, radius, columns,
+                                       orientation);
+    // Two map rows per thread, allocated before any thread starts.
+    std::vector<FixedMapPoint> scratch(static_cast<std::size_t>(columns) * 2 * kMaxRowThreads);
+    for_each_row_band((rows + 1) / 2, threads, [&](int begin, int end) {
+      FixedMapPoint* first = scratch.data() + (begin == 0 ? 0 : 2 * columns);
+      const FixedMapPoint* const map_rows[2] = {first, first + columns};
+      for (int pair = begin; pair < end; ++pair) {
+        mapper.fill_row(2 * pair, first);
+        if (2 * pair + 1 < rows) mapper.fill_row(2 * pair + 1, first + columns);
+        remap_row_pair(photo, map_rows, pair, out, columns, rows);
+      }
+    });
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace stitch

@@ -1,0 +1,120 @@
+// nivaro-convert on camera photos made by the simulator: output names,
+// folders, messages and exit status as a user meets them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string ReadText(const fs::path& path) {
+  std::string text;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
+class ConvertPhotos : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) / ("convert-photos-" + std::to_string(::getpid()));
+    fs::create_directories(folder_ / "out");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  ProgramRun Convert(const std::string& arguments, const std::string& environment = "") const {
+    const fs::path err = folder_ / "stderr.txt";
+    const std::string command = environment + " " + NIVARO_CONVERT + " " + arguments + " 2>" +
+                                Quoted(err.string());
+    ProgramRun run{-1, {}, {}};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadText(err);
+    return run;
+  }
+  std::string Out(const std::string& name) const { return (folder_ / "out" / name).string(); }
+  std::string OutDir() const { return Quoted((folder_ / "out").string()); }
+
+  fs::path folder_;
+};
+
+std::string Sim(const std::string& name) { return std::string(NIVARO_SIM_MEDIA_DIR) + "/" + name; }
+
+TEST_F(ConvertPhotos, PrintsEachPanoramaNamedByTheConverterRule) {
+  const std::string both = Quoted(Sim("converter_dual_0.jpg")) + " " + Quoted(Sim("converter_single_0.jpg"));
+  const ProgramRun first = Convert("--quality high --output-dir " + OutDir() + " " + both);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, Out("converter_dual_0_Nivaro360_0.jpg") + "\n" +
+                           Out("converter_single_0_Nivaro360_0.jpg") + "\n");
+  const ProgramRun again = Convert("--output-dir " + OutDir() + " " + Quoted(Sim("converter_dual_0.jpg")));
+  EXPECT_EQ(again.out, Out("converter_dual_0_Nivaro360_1.jpg") + "\n") << "a taken name is never overwritten";
+  // A panorama is no camera file any more, and it is 2:1.
+  const ProgramRun info = Convert("--info " + Quoted(Out("converter_dual_0_Nivaro360_0.jpg")));
+  EXPECT_NE(info.out.find("\"width\": 2880, \"height\": 1440"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("\"camera_type\": 1,"), std::string::npos) << info.out;
+  EXPECT_EQ(info.out.find("\"camera_type\": 2,"), std::string::npos) << info.out;
+}
+
+TEST_F(ConvertPhotos, ARefusedFileIsReportedAndTheOthersStillConverted) {
+  const std::string plain = Sim("../pano_800x400.jpg");
+  const ProgramRun run = Convert("--output-dir " + OutDir() + " " + Quoted(plain) + " " +
+                          Quoted(Sim("converter_single_90.jpg")) + " --rotation 90");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(plain + ": This file is not captured by a qualified camera!"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(Out("pano_800x400_Nivaro360_0.jpg")));
+  EXPECT_EQ(run.out, Out("converter_single_90_Nivaro360_0.jpg") + "\n") << "options may follow files";
+}
+
+TEST_F(ConvertPhotos, WithoutAFolderTheConverterSettingDecides) {
+  // No settings file: the temporary path with "Temp" replaced.
+  const fs::path temp = folder_ / "Temp";
+  fs::create_directories(temp);
+  const ProgramRun run = Convert(Quoted(Sim("converter_single_0.jpg")), "TMPDIR=" + Quoted(temp.string()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, (folder_ / "Nivaro Converter and Player" / "converter_single_0_Nivaro360_0.jpg").string() + "\n");
+}
+
+TEST_F(ConvertPhotos, UsageErrorsAndAMissingFolder) {
+  const std::string photo = Quoted(Sim("converter_single_0.jpg"));
+  const std::string usage_errors[] = {"--rotation 45 " + photo, "--quality best " + photo,
+                                     "--start 50 --end 40 " + photo, "--output-dir",
+                                     "--quality high"};
+  for (const std::string& arguments : usage_errors) {
+    const ProgramRun run = Convert(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
+  }
+  const ProgramRun missing = Convert("--output-dir " + Quoted((folder_ / "nowhere").string()) + " " + photo);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("Output Path does not exist."), std::string::npos) << missing.err;
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// stitch_photo on camera photos made by the simulator: the panorama against
+// the scene it was rendered from, for every way of holding the camera, and
+// what the job writes (Exif carried, photo-sphere XMP, no calibration, the
+// quality tables) or refuses to write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim_test_support.h"
+#include "stitch/calibration.h"
+#include "stitch/photo_job.h"
+#include "stitch/spherical.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim_test::media;
+
+// A binary PPM (3 channels) or PGM (1 channel) as the simulator writes it.
+struct Netpbm {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::vector<std::uint8_t> samples;
+  std::uint8_t at(int column, int row, int channel) const {
+    return samples[(static_cast<std::size_t>(row) * width + column) * channels + channel];
+  }
+};
+
+Netpbm read_netpbm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  Netpbm image;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  image.channels = magic == "P6" ? 3 : 1;
+  image.samples.resize(static_cast<std::size_t>(image.width) * image.height * image.channels);
+  in.read(reinterpret_cast<char*>(image.samples.data()), static_cast<std::streamsize>(image.samples.size()));
+  if (!in || maximum != 255) throw std::runtime_error("unreadable " + path);
+  return image;
+}
+
+// JPEG's luma of an RGB colour (ITU-R BT.601, full range).
+double luma(const Netpbm& rgb, int column, int row) {
+  return 0.299 * rgb.at(column, row, 0) + 0.587 * rgb.at(column, row, 1) +
+         0.114 * rgb.at(column, row, 2);
+}
+
+struct Psnr {
+  double decibels;
+  long pixels;
+};
+
+// Luma PSNR of the panorama against the scene over the covered pixels;
+// shift moves the panorama by that many columns (to show what a one-pixel
+// misplacement costs).
+Psnr luma_psnr(const sim_test::Picture& panorama, const Netpbm& truth, const Netpbm& mask,
+               int shift = 0) {
+  double squared = 0;
+  long pixels = 0;
+  for (int row = 0; row < truth.height; ++row) {
+    for (int column = 0; column < truth.width; ++column) {
+      if (mask.at(column, row, 0) == 0) continue;
+      const int from = (column + shift + truth.width) % truth.width;
+      const double stitched =
+          panorama.rgb[(static_cast<std::size_t>(row) * panorama.width + from) * 3];
+      const double error = stitched - luma(truth, column, row);
+      squared += error * error;
+      ++pixels;
+    }
+  }
+  const double mse = squared / static_cast<double>(pixels > 0 ? pixels : 1);
+  return {10 * std::log10(255.0 * 255.0 / (mse > 1e-12 ? mse : 1e-12)), pixels};
+}
+
+class PhotoJob : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) / ("photo-job-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string output(const std::string& name) const { return (folder_ / name).string(); }
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    return names;
+  }
+  fs::path folder_;
+};
+
+struct GroundTruthCase {
+  const char* camera;
+  int orientation;
+};
+
+class PanoramaAgainstScene : public PhotoJob,
+                             public testing::WithParamInterface<GroundTruthCase> {};
+
+TEST_P(PanoramaAgainstScene, MatchesTheSceneOverTheCoveredArea) {
+  const std::string name =
+      std::string("converter_") + GetParam().camera + "_" + std::to_string(GetParam().orientation);
+  const std::string stitched = output(name + "_pano.jpg");
+  ASSERT_EQ(stitch::stitch_photo(media(name + ".jpg").c_str(), stitched.c_str(),
+                                 GetParam().orientation, 0, stitch::kPhotoQualityHigh),
+            0);
+  const sim_test::Picture panorama = sim_test::decode_jpeg(stitched, JCS_YCbCr);
+  const Netpbm truth = read_netpbm(media(name + "_truth.ppm"));
+  const Netpbm mask = read_netpbm(media(name + "_mask.pgm"));
+  ASSERT_EQ(panorama.width, truth.width);
+  ASSERT_EQ(panorama.height, truth.height);
+  const Psnr psnr = luma_psnr(panorama, truth, mask);
+  const Psnr shifted = luma_psnr(panorama, truth, mask, 1);
+  std::printf("%s: luma PSNR %.2f dB over %ld covered pixels (%.2f dB one column off)\n",
+              name.c_str(), psnr.decibels, psnr.pixels, shifted.decibels);
+  RecordProperty("psnr_db", std::to_string(psnr.decibels));
+  EXPECT_GT(psnr.pixels, static_cast<long>(truth.width) * truth.height / 4);
+  EXPECT_GE(psnr.decibels, 44.0);
+  EXPECT_GT(psnr.decibels - shifted.decibels, 6.0) << "the scene must show a misplaced pixel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeldEachWay, PanoramaAgainstScene,
+    testing::Values(GroundTruthCase{"dual", 0}, GroundTruthCase{"dual", 90},
+                    GroundTruthCase{"dual", 180}, GroundTruthCase{"dual", 270},
+                    GroundTruthCase{"single", 0}, GroundTruthCase{"single", 90},
+                    GroundTruthCase{"single", 180}, GroundTruthCase{"single", 270}),
+    [](const testing::TestParamInfo<GroundTruthCase>& param) {
+      return std::string(param.param.camera) + "_" + std::to_string(param.param.orientation);
+    });
+
+// ---- What the job writes -------------------------------------------------
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Segment {
+  int marker;  // 0xE0, 0xE1, 0xDB, ...
+  std::size_t offset;  // of the 0xFF byte
+  Bytes body;          // after the length field
+};
+
+// The marker segments from SOI up to and including SOS.
+std::vector<Segment> jpeg_segments(const Bytes& jpeg) {
+  std::vector<Segment> segments;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+    if (length < 2 || at + 2 + length > jpeg.size()) break;
+    segments.push_back({jpeg[at + 1], at, Bytes(jpeg.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                                 jpeg.begin() + static_cast<std::ptrdiff_t>(at + 2 + length))});
+    if (jpeg[at + 1] == 0xDA) break;
+    at += 2 + length;
+  }
+  return segments;
+}
+
+bool starts_with(const Bytes& body, const std::string& text) {
+  return body.size() >= text.size() && std::equal(text.begin(), text.end(), body.begin());
+}
+
+bool contains(const Bytes& bytes, const std::string& text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// The 64 entries of each DQT table, by table id.
+std::map<int, std::vector<int>> quantisation_tables(const Bytes& jpeg) {
+  std::map<int, std::vector<int>> tables;
+  for (const Segment& segment : jpeg_segments(jpeg)) {
+    if (segment.marker != 0xDB) continue;
+    for (std::size_t at = 0; at + 65 <= segment.body.size(); at += 65)
+      tables[segment.body[at] & 15] = std::vector<int>(segment.body.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                                                       segment.body.begin() + static_cast<std::ptrdiff_t>(at + 65));
+  }
+  return tables;
+}
+
+TEST_F(PhotoJob, CarriesExifAndPhotoSphereXmpButNoCalibration) {
+  const std::string source = media("converter_dual_0.jpg");
+  const std::string stitched = output("carried.jpg");
+  ASSERT_EQ(stitch::stitch_photo(source.c_str(), stitched.c_str(), 0, 0, 1), 0);
+  const Bytes jpeg = read_bytes(stitched);
+  const std::vector<Segment> segments = jpeg_segments(jpeg);
+  ASSERT_GE(segments.size(), 3u);
+  EXPECT_EQ(segments[0].marker, 0xE1);
+  EXPECT_TRUE(starts_with(segments[0].body, std::string("Exif\0\0", 6)));
+  EXPECT_LE(segments[0].body.size() + 2, 742u) << "at most 736 bytes after the identifier";
+  EXPECT_EQ(segments[1].marker, 0xE1);
+  EXPECT_TRUE(starts_with(segments[1].body, std::string("http://ns.adobe.com/xap/1.0/\0", 29)));
+  EXPECT_FALSE(contains(jpeg, stitch::kCalibrationMarker)) << "a panorama is no raw camera photo";
+  const int camera_type = stitch::get_camera_type(stitched.c_str());
+  EXPECT_NE(camera_type, 1);
+  EXPECT_NE(camera_type, 2);
+
+  const std::string tags = sim_test::command_output(
+      "exiftool -s -s -s -Make -Model -XMP-GPano:ProjectionType -XMP-GPano:FullPanoWidthPixels "
+      "-XMP-GPano:FullPanoHeightPixels -XMP-GPano:UsePanoramaViewer " + sim_test::quoted(stitched));
+  EXPECT_EQ(tags, "Nivaro\nNivaro SIM-2 dual-lens\nequirectangular\n2880\n1440\nTrue\n");
+  int status = -1;
+  sim_test::command_output("djpeg -outfile /dev/null " + sim_test::quoted(stitched) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << "djpeg decodes the panorama";
+  EXPECT_EQ(sim_test::command_output("identify -format '%w %h %[jpeg:sampling-factor]' " +
+                                     sim_test::quoted(stitched)),
+            "2880 1440 2x2,1x1,1x1");
+}
+
+TEST_F(PhotoJob, QualitySelectorChoosesTheTables) {
+  struct Case {
+    int selector;
+    int luma_dc;    // Annex K luminance entry 16 scaled
+    int chroma_ac;  // last chrominance entry (99) scaled, scale limited to 240
+  };
+  // 90 → scale 20; 99 → 2; 100 (selector 2 and any other) → all ones.
+  const Case cases[] = {{0, 3, 20}, {1, 1, 2}, {2, 1, 1}, {7, 1, 1}};
+  for (const Case& c : cases) {
+    const std::string stitched = output("quality_" + std::to_string(c.selector) + ".jpg");
+    ASSERT_EQ(stitch::stitch_photo(media("converter_single_0.jpg").c_str(), stitched.c_str(), 0, 0,
+                                   c.selector),
+              0);
+    const auto tables = quantisation_tables(read_bytes(stitched));
+    ASSERT_EQ(tables.size(), 2u) << c.selector;
+    EXPECT_EQ(tables.at(0).front(), c.luma_dc) << c.selector;
+    EXPECT_EQ(tables.at(1).back(), c.chroma_ac) << c.selector;
+    if (c.selector >= 2) {
+      for (int table : {0, 1})
+        for (int entry : tables.at(table)) EXPECT_EQ(entry, 1) << "selector " << c.selector;
+    }
+  }
+}
+
+TEST_F(PhotoJob, AnOddWidthIsRoundedUpToEven) {
+  // jpegtran keeps the Exif segment, so the cut photo is still a camera photo.
+  const std::string cut = output("odd.jpg");
+  int status = -1;
+  sim_test::command_output("jpegtran -copy all -crop 1919x960+0+0 -outfile " + sim_test::quoted(cut) +
+                               " " + sim_test::quoted(media("dual_photo_1920x960_plain.jpg")),
+                           &status);
+  ASSERT_EQ(status, 0);
+  const std::string stitched = output("odd_pano.jpg");
+  ASSERT_EQ(stitch::stitch_photo(cut.c_str(), stitched.c_str(), 0, 0, 0), 0);
+  const sim_test::Picture panorama = sim_test::decode_jpeg(stitched);
+  EXPECT_EQ(panorama.width, 1920);
+  EXPECT_EQ(panorama.height, 960);
+}
+
+TEST_F(PhotoJob, RefusalsLeaveNoFileBehind) {
+  const std::string camera = media("converter_dual_0.jpg");
+  const std::string plain = media("../pano_800x400.jpg");
+  const std::string squat = output("squat.jpg");  // a dual-lens photo that is not 2:1
+  int status = -1;
+  sim_test::command_output("jpegtran -copy all -crop 1920x944+0+0 -outfile " + sim_test::quoted(squat) +
+                               " " + sim_test::quoted(media("dual_photo_1920x960_plain.jpg")),
+                           &status);
+  ASSERT_EQ(status, 0);
+  struct Case {
+    std::string source;
+    std::string output;
+    int orientation;
+    int expected;
+  };
+  const Case cases[] = {
+      {plain, output("plain.jpg"), 0, stitch::kPhotoJobNoCalibration},
+      {camera, output("tilted.jpg"), 45, stitch::kPhotoJobRefused},
+      {squat, output("squat_pano.jpg"), 0, stitch::kPhotoJobRefused},
+      {camera, output("missing-folder/pano.jpg"), 0, stitch::kPhotoJobRefused},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stitch::stitch_photo(c.source.c_str(), c.output.c_str(), c.orientation, 0, 2), c.expected)
+        << c.output;
+  }
+  EXPECT_EQ(stitch::stitch_photo(camera.c_str(), nullptr, 0, 0, 2), stitch::kPhotoJobRefused);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"squat.jpg"});
+}
+
+TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeadersButNotInItsScan) {
+  const Bytes photo = read_bytes(media("converter_single_0.jpg"));
+  const std::vector<Segment> segments = jpeg_segments(photo);
+  ASSERT_EQ(segments.back().marker, 0xDA);
+  // Cut inside the Huffman tables, after the Exif segment: the calibration
+  // still reads, the decoder cannot start.
+  const std::string in_headers = output("cut_headers.jpg");
+  write_bytes(in_headers, Bytes(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(segments.back().offset - 20)));
+  const std::string headers_pano = output("cut_headers_pano.jpg");
+  const int result = stitch::stitch_photo(in_headers.c_str(), headers_pano.c_str(), 0, 0, 2);
+  EXPECT_NE(result, 0);
+  EXPECT_NE(result, stitch::kPhotoJobNoCalibration);
+  EXPECT_FALSE(fs::exists(headers_pano));
+  // Cut halfway through the scan: what was decoded still makes a panorama.
+  const std::string in_scan = output("cut_scan.jpg");
+  write_bytes(in_scan, Bytes(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)));
+  const std::string scan_pano = output("cut_scan_pano.jpg");
+  ASSERT_EQ(stitch::stitch_photo(in_scan.c_str(), scan_pano.c_str(), 0, 0, 2), 0);
+  const sim_test::Picture panorama = sim_test::decode_jpeg(scan_pano);
+  EXPECT_EQ(panorama.width, 1440);
+  EXPECT_EQ(panorama.height, 720);
+}
+
+}  // namespace
