@@ -5,7 +5,7 @@
 // the same codec and quality (what any converter must spend), their ratio,
 // and the job's peak memory next to the decoded photo plus the output planes.
 // Medians of five runs; memory from a child process per photo.
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,14 +95,26 @@ bool encode_panorama_sized(const Decoded& image, const char* path) {
   return ok;
 }
 
-long resident_kilobytes() {
-  long pages = 0;
-  long resident = 0;
-  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
+// A line "Name:   N kB" of /proc/self/status.
+long status_kilobytes(const char* name) {
+  long value = -1;
+  if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const std::size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::strncmp(line, name, length) == 0 && line[length] == ':') value = std::atol(line + length + 1);
+    }
+    std::fclose(status);
   }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return value;
+}
+
+// Starts a new peak: a forked child inherits its parent's high-water mark.
+void reset_peak_resident() {
+  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", clear);
+    std::fclose(clear);
+  }
 }
 
 // Peak resident memory the job adds, in MB, measured in a child process.
@@ -110,11 +123,12 @@ double job_peak_megabytes(const char* photo, const char* output) {
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    const long before = resident_kilobytes();
+    // Memory the parent freed would otherwise be reused without showing.
+    malloc_trim(0);
+    reset_peak_resident();
+    const long before = status_kilobytes("VmRSS");
     stitch::stitch_photo(photo, output, 0, 0, stitch::kPhotoQualityHigh);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const long added = usage.ru_maxrss - before;
+    const long added = status_kilobytes("VmHWM") - before;
     if (write(pipe_ends[1], &added, sizeof added) != sizeof added) _exit(1);
     _exit(0);
   }

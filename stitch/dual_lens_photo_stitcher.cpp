@@ -421,6 +421,21 @@ bool stitch_dual_lens_planes(DualLensPhotoStitcher* stitcher, const Yuv420View& 
   return true;
 }
 
+bool stitch_dual_lens_rows(DualLensPhotoStitcher* stitcher, const Yuv420View& source,
+                           const Yuv420Target& output, int first_row, int rows) {
+  if (stitcher == nullptr || source.y == nullptr || source.u == nullptr || source.v == nullptr ||
+      output.y == nullptr || output.u == nullptr || output.v == nullptr)
+    return false;
+  const DualLensPhotoGeometry& g = stitcher->geometry;
+  if (!valid_strides(source, g.source_width, g.source_height) ||
+      !valid_strides(output, g.output_width, g.output_height) || first_row < 0 || rows < 0 ||
+      first_row % 2 != 0 || rows % 2 != 0 || first_row + rows > g.output_height)
+    return false;
+  FrameComposer composer(*stitcher, source, output);
+  composer.compose_rows(first_row / 2, (first_row + rows) / 2, 0);
+  return true;
+}
+
 bool stitch_dual_lens_frame(DualLensPhotoStitcher* stitcher, const std::uint8_t* source,
                             std::uint8_t* output) {
   if (stitcher == nullptr || source == nullptr || output == nullptr) return false;

@@ -57,6 +57,14 @@ bool stitch_dual_lens_frame(DualLensPhotoStitcher* stitcher, const std::uint8_t*
 bool stitch_dual_lens_planes(DualLensPhotoStitcher* stitcher, const Yuv420View& source,
                              const Yuv420Target& output);
 
+// Only the output rows [first_row, first_row + rows) (both even; chroma rows
+// first_row / 2 on), on the calling thread alone: for a caller that hands
+// finished bands to an encoder while the next ones are made. The same
+// bytes as those rows of a whole-frame call. false, and nothing written,
+// for the reasons above or rows outside the panorama.
+bool stitch_dual_lens_rows(DualLensPhotoStitcher* stitcher, const Yuv420View& source,
+                           const Yuv420Target& output, int first_row, int rows);
+
 // Frees the stitcher; nullptr is accepted.
 void destroy_dual_lens_stitcher(DualLensPhotoStitcher* stitcher);
 

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <functional>
+#include <future>
 #include <string>
+#include <system_error>
 
+#include "stitch/banded_encoding.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/jpeg_codec.h"
 #include "stitch/map_math.h"
@@ -16,6 +20,7 @@
 #include "stitch/photo_orientation.h"
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_photo_map.h"
+#include "stitch/yuv_planes.h"
 
 namespace stitch {
 namespace {
@@ -130,21 +135,46 @@ int stitch_single_lens(const SingleLensCalibration& lens, const Yuv420& source,
   return kPhotoJobDone;
 }
 
-int stitch_dual_lens(const DualLensCalibration& lenses, const Yuv420& source,
-                     PhotoOrientation orientation, Yuv420& panorama) {
-  const int columns = source.width;
-  const int rows = source.width / 2;
-  const DualLensStitcherPtr stitcher(create_dual_lens_stitcher(
-      &lenses, source.width, source.height, columns, rows, orientation));
-  if (!stitcher || !allocate_image(panorama, columns, rows)) return kPhotoJobRefused;
-  return stitch_dual_lens_frame(stitcher.get(), source.data.get(), panorama.data.get())
-             ? kPhotoJobDone
-             : kPhotoJobRefused;
-}
+// The dual-lens stitcher, created on a second thread while the photo is
+// being decoded: it needs only the calibration and the frame size.
+class StitcherInTheMaking {
+ public:
+  StitcherInTheMaking() = default;
+  StitcherInTheMaking(const StitcherInTheMaking&) = delete;
+  StitcherInTheMaking& operator=(const StitcherInTheMaking&) = delete;
+  ~StitcherInTheMaking() { take(); }
+
+  void start(const DualLensCalibration& lenses, int width, PhotoOrientation orientation) {
+    auto make = [lenses, width, orientation] {
+      return create_dual_lens_stitcher(&lenses, width, width / 2, width, width / 2, orientation);
+    };
+    try {
+      making_ = std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+      made_.reset(make());
+    }
+  }
+  // The stitcher (none when creation failed or never started).
+  DualLensStitcherPtr take() {
+    if (making_.valid()) made_.reset(making_.get());
+    return std::move(made_);
+  }
+
+ private:
+  std::future<DualLensPhotoStitcher*> making_;
+  DualLensStitcherPtr made_;
+};
+
+// Fills rows [first_row, first_row + rows) of the panorama; false gives up.
+using PanoramaBands = std::function<bool(int first_row, int rows)>;
+
+// Band height handed from the stitching thread to the encoder.
+constexpr int kEncodeBandRows = 32;
 
 // Encodes the panorama with the source's Exif payload and the photo-sphere
-// XMP into file.
-int encode_panorama(const Yuv420& panorama, int quality_selector, std::FILE* file) {
+// XMP into file, making it band by band with make_bands meanwhile.
+int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands,
+                    int quality_selector, std::FILE* file) {
   const JpegSink sink{file, panorama.width, panorama.height, kJpegLayoutYuv420, nullptr, nullptr};
   JpegEncoder* created = nullptr;
   if (const int result = jpeg_encoder_create(&created, &sink); result != kJpegOk) return result;
@@ -158,15 +188,18 @@ int encode_panorama(const Yuv420& panorama, int quality_selector, std::FILE* fil
     jpeg_encoder_set(encoder.get(), kJpegPropApp1Payload, exif.bytes, exif.length);
   const std::string xmp = build_panorama_xmp(panorama.width, panorama.height);
   jpeg_encoder_set(encoder.get(), kJpegPropXmpPacket, xmp.data(), static_cast<int>(xmp.size()));
-  const PlaneSet planes = panorama.planes();
-  if (const int result = jpeg_encode_rows(encoder.get(), &planes, 0, panorama.height);
+  if (const int result = encode_as_produced(encoder.get(), panorama.planes(), panorama.height,
+                                            kEncodeBandRows, make_bands);
       result != kJpegOk)
     return result;
   return jpeg_encoder_finish(encoder.get());
 }
 
-// Opens the source and decodes it whole into image (W x H even-rounded).
-int decode_photo(const char* source_path, int camera_type, Yuv420& image) {
+// Opens the source and decodes it whole into image (W x H even-rounded);
+// frame_size_known(W) runs once the size is known, before the rows are
+// decoded.
+int decode_photo(const char* source_path, int camera_type, Yuv420& image,
+                 const std::function<void(int width)>& frame_size_known) {
   std::unique_ptr<std::FILE, FileCloser> source(std::fopen(source_path, "rb"));
   if (!source) return kPhotoJobCannotOpen;
   const JpegSource input{source.get(), nullptr, nullptr};
@@ -188,7 +221,31 @@ int decode_photo(const char* source_path, int camera_type, Yuv420& image) {
   if (width > kMaxPanoramaWidth || (camera_type == kCameraDualLens && height != width / 2))
     return kPhotoJobRefused;
   if (!allocate_image(image, width, height)) return kPhotoJobRefused;
+  frame_size_known(width);
   return decode_into(decoder.get(), image_size[1], image);
+}
+
+// The panorama's bands for a decoded photo: a single-lens photo is remapped
+// whole at once (it is small), a dual-lens one stitched band by band.
+int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
+                     PhotoOrientation orientation, StitcherInTheMaking& making,
+                     DualLensStitcherPtr& stitcher, Yuv420& panorama, PanoramaBands& bands) {
+  if (calibration.camera_type == kCameraSingleLens) {
+    if (const int result = stitch_single_lens(calibration.single, source, orientation, panorama);
+        result != kPhotoJobDone)
+      return result;
+    bands = [](int, int) { return true; };
+    return kPhotoJobDone;
+  }
+  stitcher = making.take();
+  if (!stitcher || !allocate_image(panorama, source.width, source.width / 2))
+    return kPhotoJobRefused;
+  const Yuv420View from = packed_yuv420<const std::uint8_t>(source.data.get(), source.width, source.height);
+  const Yuv420Target to = packed_yuv420(panorama.data.get(), panorama.width, panorama.height);
+  bands = [stitcher = stitcher.get(), from, to](int first_row, int rows) {
+    return stitch_dual_lens_rows(stitcher, from, to, first_row, rows);
+  };
+  return kPhotoJobDone;
 }
 
 }  // namespace
@@ -208,20 +265,25 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
     return kPhotoJobNoCalibration;
   if (output_path == nullptr || !is_photo_orientation(orientation)) return kPhotoJobRefused;
 
-  Yuv420 source;
-  if (const int result = decode_photo(source_path, camera_type, source); result != kPhotoJobDone)
-    return result;
-  Yuv420 panorama;
   const auto held = static_cast<PhotoOrientation>(orientation);
-  const int stitched = camera_type == kCameraSingleLens
-                           ? stitch_single_lens(calibration.single, source, held, panorama)
-                           : stitch_dual_lens(calibration.dual, source, held, panorama);
-  if (stitched != kPhotoJobDone) return stitched;
-  source.data.reset();  // the decoded photo is no longer needed while encoding
+  StitcherInTheMaking making;
+  Yuv420 source;
+  const int decoded = decode_photo(source_path, camera_type, source, [&](int width) {
+    if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held);
+  });
+  if (decoded != kPhotoJobDone) return decoded;
+  DualLensStitcherPtr stitcher;
+  Yuv420 panorama;
+  PanoramaBands bands;
+  if (const int result = prepare_panorama(calibration, source, held, making, stitcher, panorama, bands);
+      result != kPhotoJobDone)
+    return result;
 
+  // The panorama is written under a temporary name and appears under its
+  // own only when complete.
   PartialOutputFile output;
   if (!output.create(output_path)) return kPhotoJobRefused;
-  if (const int result = encode_panorama(panorama, quality_selector, output.file());
+  if (const int result = encode_panorama(panorama, bands, quality_selector, output.file());
       result != kJpegOk)
     return result;
   return output.commit() ? kPhotoJobDone : kPhotoJobRefused;

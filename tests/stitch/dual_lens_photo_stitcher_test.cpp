@@ -854,7 +854,7 @@ TEST(DualLensPhotoStitcher, StitchesPanoramasWiderThanTenThousandColumns) {
 // Every output byte is written (two different fills give the same
 // panorama), one thread and two agree, and strided planes give the packed
 // result.
-TEST(DualLensPhotoStitcher, WritesEveryByteTheSameWayOnAnyThreadsAndStrides) {
+TEST(DualLensPhotoStitcher, WritesEveryByteTheSameWayOnAnyThreadsStridesAndBands) {
   const int width = 1344;
   const Yuv420Image source = test::smooth_photo(width, width / 2, 21, 10);
   for (const PhotoOrientation orientation : kOrientations) {
@@ -896,6 +896,17 @@ TEST(DualLensPhotoStitcher, WritesEveryByteTheSameWayOnAnyThreadsAndStrides) {
       ASSERT_TRUE(std::equal(a.u() + r * (width / 2), a.u() + (r + 1) * (width / 2), target.u + r * c_stride)) << r;
       ASSERT_TRUE(std::equal(a.v() + r * (width / 2), a.v() + (r + 1) * (width / 2), target.v + r * c_stride)) << r;
     }
+    // Bands made one by one, in any order, give the same bytes; a band that
+    // is odd or leaves the panorama is refused.
+    Yuv420Image banded(width, h, 0x11, 0x22);
+    const Yuv420Target whole = packed_yuv420(banded.bytes.data(), width, h);
+    const Yuv420View packed_source = packed_yuv420(source.bytes.data(), width, h);
+    for (int first = h - h % 38; first >= 0; first -= 38)
+      ASSERT_TRUE(stitch_dual_lens_rows(two.get(), packed_source, whole, first, std::min(38, h - first)));
+    EXPECT_TRUE(banded.bytes == a.bytes) << static_cast<int>(orientation);
+    EXPECT_FALSE(stitch_dual_lens_rows(two.get(), packed_source, whole, 1, 2));
+    EXPECT_FALSE(stitch_dual_lens_rows(two.get(), packed_source, whole, 0, 3));
+    EXPECT_FALSE(stitch_dual_lens_rows(two.get(), packed_source, whole, h - 2, 4));
     // Rows shorter than the picture are refused before anything is written.
     Yuv420Target short_rows = planes(padded_out.data());
     short_rows.u_stride = width / 2 - 1;
