@@ -21,11 +21,7 @@ constexpr int kFourThreeCrop = 240;
 constexpr int kSquareCrop = 420;
 constexpr float kFirstAzimuth = 4.712389f;  // 270 degrees
 
-struct LensGeometry {
-  int centre_x;
-  int centre_y;
-  float radius;
-};
+using LensGeometry = SingleLensFrameGeometry;
 
 // The centre of the image circle depends on how the frame was cut from the
 // 16:9 sensor: 4:3 and square frames crop the sides, a 1.8:1 frame pads them.
@@ -41,7 +37,10 @@ int frame_centre_x(std::int64_t centre_x, int width, int height, float scale) {
   return truncate_to_int(static_cast<float>(centre_x) * scale);
 }
 
-LensGeometry frame_geometry(const SingleLensCalibration& calibration, int width, int height) {
+}  // namespace
+
+SingleLensFrameGeometry single_lens_frame_geometry(const SingleLensCalibration& calibration,
+                                                   int width, int height) {
   const float scale = static_cast<float>(height) / kReferenceHeight;
   const int centre_x = truncate_to_int(static_cast<double>(calibration.centre_x));
   const int centre_y = truncate_to_int(static_cast<double>(calibration.centre_y));
@@ -49,6 +48,8 @@ LensGeometry frame_geometry(const SingleLensCalibration& calibration, int width,
           truncate_to_int(static_cast<float>(centre_y) * scale),
           (calibration.radius - kRadiusMargin) * scale};
 }
+
+namespace {
 
 void fill_map(const LensGeometry& lens, int width, int height, LensMap& map) {
   const LensCurve& curve = *lens_curve(0);
@@ -98,7 +99,7 @@ bool replace_remembered_lens(const LensGeometry& lens) {
 int build_single_lens_map(const SingleLensCalibration& calibration, int width, int height,
                           LensMap* map) {
   if (map == nullptr) return kErrNoMemory;
-  const LensGeometry lens = frame_geometry(calibration, width, height);
+  const LensGeometry lens = single_lens_frame_geometry(calibration, width, height);
   fill_map(lens, width, height, *map);
   return replace_remembered_lens(lens) ? kMapsBuiltChanged : kMapsBuilt;
 }

@@ -7,6 +7,18 @@
 // j * 2 degrees.
 namespace stitch {
 
+// The lens circle in the pixels of a width x height video frame: the
+// recorded centre placed by the frame's shape (4:3 and square frames are
+// cropped from the 16:9 sensor, a 1.8:1 frame pads it) and the radius of
+// the 95-degree ray, 10 reference pixels inside the recorded circle.
+struct SingleLensFrameGeometry {
+  int centre_x;
+  int centre_y;
+  float radius;
+};
+SingleLensFrameGeometry single_lens_frame_geometry(const SingleLensCalibration& calibration,
+                                                   int width, int height);
+
 // Fills rows 0..48 of map for a frame of width x height, in single
 // precision. Returns kMapsBuiltChanged when the lens centre or radius in
 // frame pixels differ from the previous call (of any single-lens builder),

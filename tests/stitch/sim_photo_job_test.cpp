@@ -126,6 +126,12 @@ TEST_P(PanoramaAgainstScene, MatchesTheSceneOverTheCoveredArea) {
   EXPECT_GT(psnr.pixels, static_cast<long>(truth.width) * truth.height / 4);
   EXPECT_GE(psnr.decibels, 44.0);
   EXPECT_GT(psnr.decibels - shifted.decibels, 6.0) << "the scene must show a misplaced pixel";
+  // Other programs read it too.
+  int status = -1;
+  sim_test::command_output("djpeg -outfile /dev/null " + sim_test::quoted(stitched) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << "djpeg";
+  EXPECT_EQ(sim_test::command_output("identify -format '%w %h' " + sim_test::quoted(stitched)),
+            std::to_string(truth.width) + " " + std::to_string(truth.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(
