@@ -16,21 +16,6 @@ constexpr float kReferenceWidth = 1920.0f;
 // Curve 1 is trusted up to its 47th sample (101.2 degrees); beyond, the
 // last five samples are extrapolated.
 constexpr int kCurve1Samples = 47;
-// Cosines and sines this close to zero are kept away from it, so that the
-// strip geometry never divides by zero.
-constexpr double kSmallestAxisComponent = 0.0001;
-
-double keep_nonzero_away_from_zero(double value) {
-  if (value != 0.0 && std::fabs(value) < kSmallestAxisComponent)
-    return std::copysign(kSmallestAxisComponent, value);
-  return value;
-}
-
-double keep_away_from_zero(double value) {
-  if (std::fabs(value) < kSmallestAxisComponent)
-    return value < 0.0 ? -kSmallestAxisComponent : kSmallestAxisComponent;
-  return value;
-}
 
 int even_floor(int value) { return value - (value & 1); }
 

@@ -30,4 +30,23 @@ Real clamp_position(Real value, int last) {
   return value > upper ? upper : value;
 }
 
+// The photo maps keep sines and cosines this far from zero, so that their
+// direction formulas never divide by zero.
+inline constexpr double kSmallestAxisComponent = 0.0001;
+
+// A non-zero value nearer to zero than the floor becomes the floor, sign
+// kept; zero stays zero.
+inline double keep_nonzero_away_from_zero(double value) {
+  if (value != 0.0 && std::fabs(value) < kSmallestAxisComponent)
+    return std::copysign(kSmallestAxisComponent, value);
+  return value;
+}
+
+// The same, but zero itself counts as positive and becomes the floor.
+inline double keep_away_from_zero(double value) {
+  if (std::fabs(value) < kSmallestAxisComponent)
+    return value < 0.0 ? -kSmallestAxisComponent : kSmallestAxisComponent;
+  return value;
+}
+
 }  // namespace stitch

@@ -19,27 +19,10 @@ namespace {
 constexpr float kOutsideRadius = 1e8f;
 constexpr float kPiFloat = static_cast<float>(kPi);
 constexpr float kFullTurnFloat = 6.2831855f;
-// Cosines and sines this close to zero are kept away from it, so that the
-// sideways geometry never divides by zero.
-constexpr double kSmallestAxisComponent = 0.0001;
 constexpr std::uint8_t kBlackLuma = 0;
 constexpr std::uint8_t kNeutralChroma = 128;
 
 bool valid_side(int side, int smallest) { return side >= smallest && side <= kMaxPhotoSide; }
-
-// A non-zero value nearer to zero than the floor becomes the floor, sign kept.
-double keep_nonzero_away_from_zero(double value) {
-  if (value != 0.0 && std::fabs(value) < kSmallestAxisComponent)
-    return std::copysign(kSmallestAxisComponent, value);
-  return value;
-}
-
-// The same, but zero itself counts as positive.
-double keep_away_from_zero(double value) {
-  if (std::fabs(value) < kSmallestAxisComponent)
-    return value < 0.0 ? -kSmallestAxisComponent : kSmallestAxisComponent;
-  return value;
-}
 
 // Computes the map one row at a time, so that the full map and the
 // row-by-row remap share every instruction.
