@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "mediainfo/media_info.h"
 #include "mediainfo/media_size.h"
@@ -28,6 +30,9 @@ void OnNotify(CMediaPlayer*, int kind, int, std::int32_t) {
 struct FrameWatch {
   QElapsedTimer sincePlay;
   qint64 firstFrameMs = -1;
+  // When each frame was drawn (ms since Play), written on the drawing thread.
+  std::vector<qint64> drawnAtMs = std::vector<qint64>(100000);
+  std::atomic<std::size_t> drawn{0};
 };
 
 // The renderer's own count, so frames of an earlier run still queued as
@@ -42,6 +47,7 @@ struct RunResult {
   COpenglRender::DrawStatistics draw{};
   qint64 firstFrameMs = -1;
   qint64 wallMs = 0;
+  std::vector<qint64> drawnAtMs;
 };
 
 bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunResult* result) {
@@ -56,6 +62,11 @@ bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunRes
     std::lock_guard lock(core.renderer->drawLock);
     core.renderer->drawStatistics = {};
   }
+  watch.drawn = 0;
+  core.renderer->afterDraw = [&watch](COpenglRender&) {
+    const std::size_t index = watch.drawn.fetch_add(1);
+    if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
+  };
   watch.sincePlay.start();
   core.Play();
   while (!ended && watch.sincePlay.elapsed() < 120000) {
@@ -71,7 +82,26 @@ bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunRes
     result->draw = core.renderer->drawStatistics;
   }
   core.Stop();
+  core.renderer->afterDraw = nullptr;
+  result->drawnAtMs.assign(watch.drawnAtMs.begin(),
+                           watch.drawnAtMs.begin() + static_cast<std::ptrdiff_t>(
+                               std::min(watch.drawn.load(), watch.drawnAtMs.size())));
   return true;
+}
+
+// Where frames went missing: every gap between drawn frames longer than one
+// and a half frame intervals, as "at ms: n frames".
+void ReportGaps(const char* label, const RunResult& r, double frameMs) {
+  std::printf("%s: gaps after the first frame:", label);
+  int gaps = 0;
+  for (std::size_t i = 1; i < r.drawnAtMs.size(); ++i) {
+    const double gap = static_cast<double>(r.drawnAtMs[i] - r.drawnAtMs[i - 1]);
+    if (gap > 1.5 * frameMs) {
+      std::printf(" %lld ms: %.0f;", static_cast<long long>(r.drawnAtMs[i - 1]), gap / frameMs - 1);
+      ++gaps;
+    }
+  }
+  std::printf(gaps ? "\n" : " none\n");
 }
 
 // The source's frame count as MediaInfo reads it.
@@ -128,5 +158,8 @@ int main(int argc, char** argv) {
               "|---|---|---|---|---|---|---|---|---|\n");
   Report("cold engine", sourceFrames, cold);
   Report("warm engine", sourceFrames, warm);
+  std::printf("\n");
+  ReportGaps("cold engine", cold, 1000.0 / 30);
+  ReportGaps("warm engine", warm, 1000.0 / 30);
   return 0;
 }

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 #include "converter/output_directory_setting.h"
 #include "converter/output_naming.h"
+#include "cli/video_conversion.h"
 #include "converter/source_check.h"
 #include "platform/paths.h"
 #include "player/still_image_path.h"
@@ -53,6 +55,32 @@ bool ConvertPhoto(const std::string& path, const QString& folder, const ConvertO
   return true;
 }
 
+bool ConvertVideoFile(const std::string& path, const QString& folder,
+                      const ConvertOptions& options) {
+  const QString output = BuildOutputPath(folder, FileNameOf(path), OutputKind::kVideo);
+  if (output.isEmpty()) {
+    Report(path, "no free output name in the output directory");
+    return false;
+  }
+  const std::string outputPath = QFile::encodeName(output).toStdString();
+  std::string message;
+  const VideoConversionOutcome outcome =
+      ConvertVideo(path, outputPath, options.rotation, options.qualitySelector,
+                   options.startPercent, options.endPercent, message);
+  if (outcome == VideoConversionOutcome::kStopped) {
+    // Ctrl-C ends the whole command, not just this file.
+    Report(path, message);
+    std::exit(1);
+  }
+  if (outcome != VideoConversionOutcome::kConverted) {
+    Report(path, message);
+    return false;
+  }
+  std::printf("%s\n", outputPath.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
 bool ConvertFile(const std::string& path, const QString& folder, const ConvertOptions& options) {
   const bool photo = IsStillImageName(path);
   if (PrepareSource(path, photo) != SourceCheck::kReady) {
@@ -60,8 +88,7 @@ bool ConvertFile(const std::string& path, const QString& folder, const ConvertOp
     return false;
   }
   if (photo) return ConvertPhoto(path, folder, options);
-  Report(path, "video conversion is not available in this build");
-  return false;
+  return ConvertVideoFile(path, folder, options);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the player and starts it on a demo video.
-# Without a display it converts the demo camera files instead and prints the
-# paths of the panoramas.
+# Without a display it converts the demo camera photos and video instead and
+# prints the paths of the panoramas.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIVARO_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target nivaro-player nivaro-camera-sim nivaro-convert
+cmake --build "$build" -j "$(nproc)" --target nivaro-player nivaro-camera-sim nivaro-convert convert
 
 # A raw dual-lens camera video, made by the camera simulator from its
 # built-in scene: the player stitches it while it plays.
@@ -36,7 +36,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run.sh: on a desktop the player starts with:  $build/bin/nivaro-player \"$demo\""
   converted="$build/demo/converted"
   mkdir -p "$converted"
-  echo "run.sh: stitched panoramas:"
-  exec "$build/bin/nivaro-convert" --quality high --output-dir "$converted" "${demo_photos[@]}"
+  echo "run.sh: stitched panoramas (the video takes a minute or so):"
+  exec "$build/bin/nivaro-convert" --quality medium --output-dir "$converted" "${demo_photos[@]}" \
+    "$demo"
 fi
 exec "$build/bin/nivaro-player" "$demo"

@@ -1,0 +1,195 @@
+// The video converter measured against ffmpeg's own pipelines:
+//   convert_bench VIDEO...
+// For each dual-lens camera video and each quality column: nivaro-convert's
+// video job (ConvertVideo: the converter's argument vector through
+// libconvert.so), ffmpeg decoding and encoding alone with the same x264
+// settings, and ffmpeg's v360 filter (dfisheye to equirect, bilinear, the
+// calibration's field of view) with the same settings. Each run is a child
+// process: frames per second of the source, the processor time it used and
+// its peak memory. The three take turns, kRuns times, and the fastest run of
+// each counts: on a shared machine, other work only ever slows a run down.
+// Prints a markdown table.
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/video_conversion.h"
+#include "libconvert/video_calibration.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 3;
+
+struct Column {
+  const char* name;
+  int quality_index;
+  std::vector<std::string> x264;  // the same settings as the library's vector
+};
+
+const Column kColumns[] = {
+    {"Low", 0, {"-b:v", "4096k", "-r", "15", "-profile:v", "main", "-preset", "veryfast", "-refs", "1", "-bf", "0"}},
+    {"Medium", 1, {"-b:v", "10000k", "-profile:v", "main", "-preset", "veryfast", "-refs", "2", "-bf", "1"}},
+    // No preset in the vector: the library's high-quality default is x264's
+    // own ("medium"), which ffmpeg also uses without one.
+    {"High", 2, {"-b:v", "20000k", "-profile:v", "main"}},
+};
+
+struct Measure {
+  double seconds = -1;
+  double cpu_seconds = -1;  // user and system time of the child and its threads
+  double peak_mb = -1;
+  bool ok = false;
+
+  // The faster of two runs (peak memory: the larger).
+  void keep_best(const Measure& other) {
+    if (!other.ok) return;
+    const double peak = std::max(peak_mb, other.peak_mb);
+    if (!ok || other.seconds < seconds) *this = other;
+    peak_mb = peak;
+  }
+};
+
+double seconds_of(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+std::string probe(const std::string& video, const std::string& entries) {
+  const std::string command = "ffprobe -v error -select_streams v:0 -count_packets -show_entries " +
+                              entries + " -of csv=p=0 '" + video + "'";
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ',')) out.pop_back();
+  return out;
+}
+
+// Runs child (in a forked process, output to /dev/null) and measures it.
+template <typename Child>
+Measure measure(Child&& child) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    _exit(child() ? 0 : 1);
+  }
+  Measure result;
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return result;
+  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  result.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+bool run_program(std::vector<std::string> arguments) {
+  std::vector<char*> vector;
+  for (std::string& argument : arguments) vector.push_back(argument.data());
+  vector.push_back(nullptr);
+  execvp(vector[0], vector.data());
+  return false;
+}
+
+std::vector<std::string> ffmpeg(const std::string& video, const std::vector<std::string>& filter,
+                                const Column& column, const std::string& output) {
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", video};
+  command.insert(command.end(), filter.begin(), filter.end());
+  command.insert(command.end(), {"-c:v", "libx264"});
+  command.insert(command.end(), column.x264.begin(), column.x264.end());
+  command.insert(command.end(), {"-c:a", "copy", output});
+  return command;
+}
+
+std::string cell(const Measure& m, double frames) {
+  if (!m.ok) return "failed";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (%.1f s)", frames / m.seconds, m.cpu_seconds);
+  return text;
+}
+
+std::string ratio(const Measure& a, const Measure& b) {
+  if (!a.ok || !b.ok) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2fx", b.seconds / a.seconds);
+  return text;
+}
+
+void bench_video(const std::string& video, const fs::path& scratch) {
+  convert::VideoCalibration calibration;
+  if (!convert::read_video_calibration(video.c_str(), calibration) || calibration.camera_type != 2) {
+    std::printf("%s: not a dual-lens camera video\n", video.c_str());
+    return;
+  }
+  const std::string size = probe(video, "stream=width,height");
+  const int width = std::atoi(size.c_str());
+  const double frames = std::atof(probe(video, "stream=nb_read_packets").c_str());
+  char fov[32];
+  std::snprintf(fov, sizeof fov, "%g", static_cast<double>(calibration.dual.field_of_view));
+  const std::string v360 = std::string("v360=dfisheye:equirect:ih_fov=") + fov + ":iv_fov=" + fov +
+                           ":interp=line:w=" + std::to_string(width) + ":h=" + std::to_string(width / 2);
+  std::printf("\n### %s (%s, %.0f frames, fov %s)\n\n", fs::path(video).filename().c_str(),
+              size.c_str(), frames, fov);
+  std::printf("| Quality | nivaro-convert fps (CPU) | decode+encode fps (CPU) | v360 fps (CPU) | "
+              "vs v360 | vs decode+encode | peak MB (nivaro / d+e / v360) |\n"
+              "|---|---|---|---|---|---|---|\n");
+  for (const Column& column : kColumns) {
+    const std::string ours = (scratch / "ours.mp4").string();
+    Measure converted, plain, filtered;
+    for (int run = 0; run < kRuns; ++run) {
+      converted.keep_best(measure([&] {
+        std::string message;
+        return ConvertVideo(video, ours, 0, column.quality_index, 0, 100, message) ==
+               VideoConversionOutcome::kConverted;
+      }));
+      plain.keep_best(measure([&] {
+        return run_program(ffmpeg(video, {}, column, (scratch / "plain.mp4").string()));
+      }));
+      filtered.keep_best(measure([&] {
+        return run_program(ffmpeg(video, {"-vf", v360}, column, (scratch / "v360.mp4").string()));
+      }));
+    }
+    std::printf("| %s | %s | %s | %s | %s | %s | %.0f / %.0f / %.0f |\n", column.name,
+                cell(converted, frames).c_str(), cell(plain, frames).c_str(),
+                cell(filtered, frames).c_str(), ratio(converted, filtered).c_str(),
+                ratio(converted, plain).c_str(), converted.peak_mb, plain.peak_mb,
+                filtered.peak_mb);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: convert_bench VIDEO...\n");
+    return 2;
+  }
+  const fs::path scratch = fs::temp_directory_path() / ("convert-bench-" + std::to_string(getpid()));
+  fs::create_directories(scratch);
+  std::printf("Frames per second of the source (every source frame counts, also those the Low "
+              "column's 15 fps drop), fastest of %d runs, with the processor seconds that run "
+              "used; ratios of run times.\n",
+              kRuns);
+  for (int i = 1; i < argc; ++i) bench_video(argv[i], scratch);
+  fs::remove_all(scratch);
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "cli/progress_display.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kBarWidth = 30;
+
+std::string Clock(long seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60,
+                seconds % 60);
+  return text;
+}
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(std::FILE* to)
+    : to_(to), terminal_(isatty(fileno(to)) == 1), start_(std::chrono::steady_clock::now()) {}
+
+void ProgressDisplay::Show(float percent) {
+  const double done = std::clamp(static_cast<double>(percent), 0.0, 100.0);
+  if (!terminal_) {
+    const int tenth = static_cast<int>(done / 10);
+    if (tenth == lastTenth_) return;
+    lastTenth_ = tenth;
+    std::fprintf(to_, "%d%%\n", tenth * 10);
+    std::fflush(to_);
+    return;
+  }
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  // The time left follows the pace so far, as the converter window's does.
+  const std::string left =
+      done > 0 ? Clock(static_cast<long>(elapsed * (100.0 - done) / done)) : "--:--:--";
+  const int filled = static_cast<int>(done * kBarWidth / 100);
+  std::fprintf(to_, "\r[%s%s] %3d%%  %s left ", std::string(static_cast<std::size_t>(filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(),
+               static_cast<int>(done), left.c_str());
+  std::fflush(to_);
+  drawn_ = true;
+}
+
+void ProgressDisplay::Finish() {
+  if (terminal_ && drawn_) std::fputc('\n', to_);
+  std::fflush(to_);
+  drawn_ = false;
+}

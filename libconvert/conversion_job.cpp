@@ -1,0 +1,263 @@
+#include "libconvert/conversion_job.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "libconvert/audio_track.h"
+#include "libconvert/frame_queue.h"
+#include "libconvert/frame_stitcher.h"
+#include "libconvert/media_input.h"
+#include "libconvert/output_media.h"
+#include "libconvert/source_reader.h"
+#include "libconvert/video_calibration.h"
+#include "libconvert/video_encoder.h"
+#include "stitch/yuv_planes.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+namespace convert {
+namespace {
+
+// Decoded frames the reader may run ahead: enough to ride out an uneven
+// decoder, few enough to keep 4K memory modest.
+constexpr std::size_t kQueuedFrames = 4;
+
+struct BufferPoolDeleter {
+  void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
+
+// The stitching and encoding side of a run.
+struct VideoStage {
+  std::unique_ptr<FrameStitcher> stitcher;  // null without -d
+  CodecContextPtr encoder;
+  BufferPoolPtr panoramas;  // packed yuv420p buffers the stitcher fills
+  OutputMedia* output = nullptr;
+  AVStream* stream = nullptr;
+  PacketPtr packet;
+  std::int64_t frames_encoded = 0;
+};
+
+// The panorama of frame in a buffer of the pool, as an encoder frame.
+Result stitch_frame(VideoStage& stage, const AVFrame* frame, FramePtr& panorama) {
+  const int width = stage.stitcher->output_width();
+  const int height = stage.stitcher->output_height();
+  panorama.reset(av_frame_alloc());
+  if (!panorama) return Result::kNoMemory;
+  panorama->buf[0] = av_buffer_pool_get(stage.panoramas.get());
+  if (panorama->buf[0] == nullptr) return Result::kNoMemory;
+  std::uint8_t* bytes = panorama->buf[0]->data;
+  const stitch::Yuv420Target planes = stitch::packed_yuv420(bytes, width, height);
+  panorama->data[0] = planes.y;
+  panorama->data[1] = planes.u;
+  panorama->data[2] = planes.v;
+  panorama->linesize[0] = width;
+  panorama->linesize[1] = width / 2;
+  panorama->linesize[2] = width / 2;
+  panorama->format = AV_PIX_FMT_YUV420P;
+  panorama->width = width;
+  panorama->height = height;
+  // The decoder's frame is read in place, padding and all.
+  const stitch::Yuv420View source{frame->data[0], frame->data[1], frame->data[2],
+                                  frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+  return stage.stitcher->stitch(source, planes) ? Result::kOk : Result::kUnsupportedFrame;
+}
+
+// Sends frame (null: flush) and writes every packet the encoder returns.
+Result encode(VideoStage& stage, AVFrame* frame) {
+  if (avcodec_send_frame(stage.encoder.get(), frame) < 0) return Result::kEncoder;
+  for (;;) {
+    const int received = avcodec_receive_packet(stage.encoder.get(), stage.packet.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return Result::kOk;
+    if (received < 0) return Result::kEncoder;
+    stage.packet->stream_index = stage.stream->index;
+    const Result written = stage.output->write_packet(stage.packet.get(), stage.encoder->time_base);
+    av_packet_unref(stage.packet.get());
+    if (written != Result::kOk) return written;
+  }
+}
+
+Result encode_decoded(VideoStage& stage, DecodedFrame& decoded) {
+  FramePtr picture;
+  if (stage.stitcher) {
+    if (const Result stitched = stitch_frame(stage, decoded.frame.get(), picture);
+        stitched != Result::kOk)
+      return stitched;
+  } else {
+    // Re-encoded as it is; an odd side loses its last row or column.
+    picture = std::move(decoded.frame);
+    picture->width = stage.encoder->width;
+    picture->height = stage.encoder->height;
+  }
+  picture->pts = decoded.output_pts;
+  picture->pict_type = AV_PICTURE_TYPE_NONE;
+  ++stage.frames_encoded;
+  return encode(stage, picture.get());
+}
+
+// Stitches and encodes until the queue ends or the run halts.
+Result encode_queued(VideoStage& stage, FrameQueue& queue, HaltSignal& halt, RunControl& run,
+                     std::int64_t range_us) {
+  while (std::optional<DecodedFrame> decoded = queue.pop()) {
+    if (const Result result = encode_decoded(stage, *decoded); result != Result::kOk) return result;
+    if (range_us > 0)
+      run.set_progress(static_cast<float>(
+          std::clamp(100.0 * static_cast<double>(decoded->position_us) / static_cast<double>(range_us),
+                     0.0, 99.9)));
+  }
+  return halt.raised() ? Result::kOk : encode(stage, nullptr);
+}
+
+VideoEncoderSetup encoder_setup(const MediaInput& input, const JobArguments& job, int width,
+                                int height) {
+  const AVStream* stream = input.video_stream();
+  const AVCodecContext* decoder = input.video_decoder.get();
+  VideoEncoderSetup setup;
+  setup.width = width;
+  setup.height = height;
+  if (job.rate_num > 0) {
+    setup.frame_rate = AVRational{job.rate_num, job.rate_den};
+    setup.time_base = av_inv_q(setup.frame_rate);
+  } else {
+    setup.time_base = stream->time_base;
+    setup.frame_rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  }
+  setup.color_range = decoder->pix_fmt == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG : decoder->color_range;
+  setup.color_space = decoder->colorspace;
+  setup.color_primaries = decoder->color_primaries;
+  setup.color_transfer = decoder->color_trc;
+  return setup;
+}
+
+// The range in the video stream's time base, and its length for progress.
+ReadRange read_range(const MediaInput& input, const JobArguments& job) {
+  const AVRational time_base = input.video_stream()->time_base;
+  const std::int64_t start_us = input.origin_us() + job.start_us;
+  ReadRange range;
+  range.start_pts = av_rescale_q(start_us, AV_TIME_BASE_Q, time_base);
+  if (job.duration_us != kNoTime)
+    range.end_pts = av_rescale_q(start_us + job.duration_us, AV_TIME_BASE_Q, time_base);
+  if (job.rate_num > 0) range.rate = AVRational{job.rate_num, job.rate_den};
+  const std::int64_t media_us = input.format->duration;
+  const std::int64_t left_us = media_us > 0 ? std::max<std::int64_t>(0, media_us - job.start_us) : 0;
+  range.range_us = job.duration_us == kNoTime ? left_us
+                   : left_us > 0              ? std::min(job.duration_us, left_us)
+                                              : job.duration_us;
+  return range;
+}
+
+Result prepare_video(const MediaInput& input, const JobArguments& job, int rotation,
+                     bool high_quality, VideoStage& stage) {
+  const AVCodecParameters* parameters = input.video_stream()->codecpar;
+  int width = parameters->width & ~1;
+  int height = parameters->height & ~1;
+  if (job.dewarp) {
+    VideoCalibration calibration;
+    if (!read_video_calibration(job.input.c_str(), calibration)) return Result::kNotCameraFile;
+    switch (FrameStitcher::create(calibration, parameters->width, parameters->height, rotation,
+                                  stage.stitcher)) {
+      case FrameStitcher::Status::kOk:
+        break;
+      case FrameStitcher::Status::kNoMemory:
+        return Result::kNoMemory;
+      case FrameStitcher::Status::kUnsupportedFrame:
+        return Result::kUnsupportedFrame;
+    }
+    width = stage.stitcher->output_width();
+    height = stage.stitcher->output_height();
+    stage.panoramas.reset(av_buffer_pool_init(
+        stitch::yuv420_size(width, height) + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc));
+    if (!stage.panoramas) return Result::kNoMemory;
+  }
+  stage.packet.reset(av_packet_alloc());
+  if (!stage.packet) return Result::kNoMemory;
+  return open_video_encoder(job, high_quality, encoder_setup(input, job, width, height),
+                            stage.encoder);
+}
+
+// The output would replace the source when both name one file.
+bool names_the_source(const JobArguments& job) {
+  struct stat source {};
+  struct stat target {};
+  return stat(job.input.c_str(), &source) == 0 && stat(job.output.c_str(), &target) == 0 &&
+         source.st_dev == target.st_dev && source.st_ino == target.st_ino;
+}
+
+Result open_output(MediaInput& input, const JobArguments& job, VideoStage& stage,
+                   AudioTrack& audio, OutputMedia& output) {
+  if (names_the_source(job)) return Result::kOutputCreate;
+  if (const Result created = output.create(job.output); created != Result::kOk) return created;
+  stage.output = &output;
+  stage.stream = output.add_video_stream(stage.encoder.get(), job.dewarp);
+  if (stage.stream == nullptr) return Result::kNoMemory;
+  // Sound that can be neither copied nor re-encoded is left out.
+  if (AVStream* sound = input.audio_stream(); sound != nullptr) audio.open(sound, output);
+  return output.write_header();
+}
+
+// Seeks to the key frame before the range's start; frames before it are
+// decoded and dropped. A failed seek just decodes from the beginning.
+void seek_to_start(MediaInput& input, const JobArguments& job) {
+  if (job.start_us <= 0) return;
+  const std::int64_t target = input.origin_us() + job.start_us;
+  if (avformat_seek_file(input.format.get(), -1, INT64_MIN, target, target, 0) >= 0)
+    avcodec_flush_buffers(input.video_decoder.get());
+}
+
+Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stage,
+                    AudioTrack& audio, HaltSignal& halt, RunControl& run) {
+  seek_to_start(input, job);
+  const ReadRange range = read_range(input, job);
+  const std::int64_t start_us = input.origin_us() + job.start_us;
+  if (audio.active())
+    audio.set_range(start_us, job.duration_us == kNoTime ? -1 : start_us + job.duration_us,
+                    job.start_us == 0);
+  const int width = input.video_stream()->codecpar->width;
+  const int height = input.video_stream()->codecpar->height;
+  FrameQueue queue(kQueuedFrames, halt);
+  SourceReader reader(input, audio, queue, halt, range, width, height);
+  std::thread reading;
+  try {
+    reading = std::thread([&reader] { reader.run(); });
+  } catch (const std::system_error&) {
+    return Result::kNoMemory;
+  }
+  const Result encoded = encode_queued(stage, queue, halt, run, range.range_us);
+  if (encoded != Result::kOk) halt.fail();
+  reading.join();
+  if (halt.stopped()) return Result::kStopped;
+  if (encoded != Result::kOk) return encoded;
+  if (reader.result() != Result::kOk) return reader.result();
+  if (stage.frames_encoded == 0)
+    return reader.frames_decoded() == 0 ? Result::kDecoder : Result::kEmptyRange;
+  return Result::kOk;
+}
+
+}  // namespace
+
+Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run) {
+  HaltSignal halt(run);
+  MediaInput input;
+  if (const Result opened = open_media_input(job.input, &halt, input); opened != Result::kOk)
+    return halt.stopped() ? Result::kStopped : opened;
+  VideoStage stage;
+  if (const Result prepared = prepare_video(input, job, rotation, high_quality, stage);
+      prepared != Result::kOk)
+    return prepared;
+  // The audio track writes into the output, so it goes first.
+  OutputMedia output;
+  AudioTrack audio;
+  if (const Result opened = open_output(input, job, stage, audio, output); opened != Result::kOk)
+    return opened;
+  if (const Result piped = run_pipeline(input, job, stage, audio, halt, run); piped != Result::kOk)
+    return piped;
+  return output.finish(job.dewarp);
+}
+
+}  // namespace convert

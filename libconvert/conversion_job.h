@@ -1,0 +1,16 @@
+#pragma once
+#include "libconvert/job_arguments.h"
+#include "libconvert/result_code.h"
+#include "libconvert/run_control.h"
+
+// One conversion, from the parsed arguments to the finished output file.
+// The caller's thread stitches and encodes; a reader thread demuxes and
+// decodes ahead of it; x264 and the stitcher bring their own threads.
+namespace convert {
+
+// rotation is how the camera was held (0, 90, 180, 270; checked by the
+// caller). Reports progress through run; returns kStopped when the run was
+// stopped. The output file exists only when the result is kOk.
+Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run);
+
+}  // namespace convert

@@ -1,0 +1,70 @@
+// The library's exported entry points (convert_api.h): C linkage, and the
+// only symbols the library shows.
+#include <exception>
+#include <new>
+#include <string>
+
+#include "libconvert/conversion_job.h"
+#include "libconvert/convert_api.h"
+#include "libconvert/job_arguments.h"
+#include "libconvert/result_code.h"
+#include "libconvert/run_control.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#define CONVERT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+bool is_rotation(int degrees) {
+  return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
+}
+
+// FFmpeg's notes (x264's statistics, a damaged packet's complaint) would
+// land on the caller's standard error, between nivaro-convert's progress;
+// the result code says what matters. Only ever lowered, never raised.
+void quiet_ffmpeg_log() {
+  if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
+}
+
+int run(int argc, char** argv, int rotation, int high_quality) {
+  quiet_ffmpeg_log();
+  std::string error;
+  const std::optional<convert::JobArguments> job =
+      convert::parse_job_arguments(argc, argv, error);
+  if (!job || !is_rotation(rotation)) return CONVERT_ERR_BAD_ARGUMENTS;
+  convert::RunControl control;
+  convert::ProgressReporter progress(control);
+  const convert::Result result =
+      convert::run_conversion(*job, rotation, high_quality != 0, control);
+  progress.finish(result == convert::Result::kOk);
+  return convert::code_of(result);
+}
+
+}  // namespace
+
+CONVERT_EXPORT void setposition_callback(convert_progress_callback callback, void* user) {
+  convert::set_progress_callback(callback, user);
+}
+
+CONVERT_EXPORT int synth_trans(int argc, char** argv, int rotation, int /*reserved*/,
+                               int high_quality) {
+  // No exception crosses into the caller's C code.
+  try {
+    return run(argc, argv, rotation, high_quality);
+  } catch (const std::bad_alloc&) {
+    return CONVERT_ERR_NO_MEMORY;
+  } catch (const std::exception&) {
+    // Threads or buffers that could not be had: resources ran out.
+    return CONVERT_ERR_NO_MEMORY;
+  }
+}
+
+CONVERT_EXPORT void stop_transcoding(void) { convert::stop_all_runs(); }
+
+CONVERT_EXPORT int synth_image(int /*argc*/, char** /*argv*/, int /*rotation*/, int /*reserved*/,
+                               int /*high_quality*/) {
+  return CONVERT_ERR_BAD_ARGUMENTS;
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "libconvert/ffmpeg_handles.h"
+#include "libconvert/result_code.h"
+#include "stitch/partial_output_file.h"
+
+// The output MP4 of a run: written under a temporary name beside the final
+// path through FFmpeg's MP4 muxer, and renamed into place by finish() once
+// complete. Destroying it before finish() removes the temporary file, so a
+// failed or stopped run leaves nothing behind. The muxer writes moov last;
+// finish() keeps what the trailer writes past the media data in memory, so
+// the version-1 spherical box is added to moov before it reaches the file
+// and no chunk offset moves.
+namespace convert {
+
+class OutputMedia {
+ public:
+  OutputMedia() = default;
+  ~OutputMedia();
+  OutputMedia(const OutputMedia&) = delete;
+  OutputMedia& operator=(const OutputMedia&) = delete;
+
+  // kOutputCreate when the file cannot be created there (no such folder, no
+  // permission, the path is a folder); kNoMemory.
+  Result create(const std::string& final_path);
+
+  // The video stream, with the encoder's parameters; spherical adds the
+  // equirectangular projection and mono stereo side data (sv3d, st3d).
+  AVStream* add_video_stream(const AVCodecContext* encoder, bool spherical);
+  // An audio stream with parameters and time base (copied or encoded).
+  AVStream* add_audio_stream(const AVCodecParameters* parameters, AVRational time_base);
+
+  Result write_header();
+  // Rescales packet from time_base to its stream's and writes it,
+  // interleaved; safe to call from the reader and encoder threads at once.
+  Result write_packet(AVPacket* packet, AVRational time_base);
+  // Trailer, spherical box (when spherical), sync and rename.
+  Result finish(bool spherical);
+
+ private:
+  static int write_bytes(void* opaque, std::uint8_t* bytes, int count);
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
+  int write_at_position(const std::uint8_t* bytes, int count);
+  std::int64_t seek_to(std::int64_t offset, int whence);
+  Result write_trailer_with_box(bool spherical);
+  void close();
+
+  stitch::PartialOutputFile file_;
+  std::int64_t position_ = 0;     // where the muxer writes next
+  std::int64_t file_size_ = 0;    // bytes in the file
+  std::int64_t file_offset_ = 0;  // where the file's own position is
+  std::int64_t capture_from_ = -1;  // writes from here on are kept in captured_
+  std::vector<std::uint8_t> captured_;
+  AVFormatContext* muxer_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  std::mutex write_lock_;
+  bool header_written_ = false;
+};
+
+}  // namespace convert

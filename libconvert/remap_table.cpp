@@ -1,0 +1,520 @@
+#include "libconvert/remap_table.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "stitch/dual_lens_photo_layout.h"
+#include "stitch/dual_lens_photo_map.h"
+#include "stitch/parallel_rows.h"
+#include "stitch/single_lens_photo_map.h"
+
+namespace convert {
+namespace {
+
+// The photo stitchers' cross-fade limits, luma and chroma.
+constexpr int kLumaBlendLimit = 48;
+constexpr int kChromaBlendLimit = 24;
+constexpr int kWeightOne = 256;
+constexpr std::uint8_t kBlackLuma = 0;
+constexpr std::uint8_t kNeutralChroma = 128;
+
+using Fade = RemapTable::Fade;
+
+std::uint32_t pack(int low, int high) {
+  return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
+}
+
+// Weights are 8-bit: 0 .. 255 in 1/256 pixel.
+constexpr int kMaxWeight = kWeightOne - 1;
+
+std::uint16_t pack_weights(int fx, int fy) {
+  return static_cast<std::uint16_t>(std::min(fx, kMaxWeight) | (std::min(fy, kMaxWeight) << 8));
+}
+
+struct LumaTap {
+  std::uint32_t at = RemapTable::kBlack;
+  std::uint16_t weights = 0;
+};
+
+// A bilinear tap at a position that leaves room for the right and lower
+// neighbours.
+LumaTap luma_tap(double x, double y, int offset_x) {
+  const int ix = static_cast<int>(x);
+  const int iy = static_cast<int>(y);
+  const int fx = static_cast<int>(std::lround((x - ix) * kWeightOne));
+  const int fy = static_cast<int>(std::lround((y - iy) * kWeightOne));
+  return {pack(ix + offset_x, iy), pack_weights(fx, fy)};
+}
+
+// ---- Dual-lens cameras ------------------------------------------------
+
+struct DualLensLayout {
+  stitch::DualLensPhotoGeometry geometry;
+  std::vector<stitch::LayoutRun> luma_runs;
+  std::vector<stitch::LayoutRun> chroma_runs;
+};
+
+bool make_dual_lens_layout(DualLensLayout& layout) {
+  const stitch::DualLensPhotoGeometry& g = layout.geometry;
+  if (g.side_by_side()) {
+    layout.luma_runs = stitch::side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
+    layout.chroma_runs =
+        stitch::side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit);
+    return stitch::layout_reads_inside(layout.luma_runs, g.strip_columns) &&
+           stitch::layout_reads_inside(layout.chroma_runs, g.strip_columns / 2);
+  }
+  // Held at 270 lens 1 looks up, at 90 down.
+  const bool lens1_on_top = g.orientation == stitch::PhotoOrientation::kDegrees270;
+  const int top = lens1_on_top ? stitch::kLens1 : stitch::kLens2;
+  const int bottom = lens1_on_top ? stitch::kLens2 : stitch::kLens1;
+  layout.luma_runs = stitch::stacked_layout(g.output_height, g.strip_rows, kLumaBlendLimit, top, bottom);
+  layout.chroma_runs =
+      stitch::stacked_layout(g.output_height / 2, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
+  return stitch::layout_reads_inside(layout.luma_runs, g.strip_rows) &&
+         stitch::layout_reads_inside(layout.chroma_runs, g.strip_rows / 2);
+}
+
+// Where one strip pixel of a lens reads: scale 1 gives the luma tap, scale 2
+// the chroma sample of the block whose top-left is strip pixel
+// (2 row, 2 column).
+class StripReader {
+ public:
+  explicit StripReader(const stitch::DualLensPhotoGeometry& g) : g_(g) {}
+
+  LumaTap luma(int lens, int row, int column) const {
+    const stitch::MapPoint p = position(lens, row, column);
+    return luma_tap(p.x, p.y, lens == stitch::kLens2 ? g_.source_width / 2 : 0);
+  }
+  std::uint32_t chroma(int lens, int row, int column) const {
+    const stitch::MapPoint p = position(lens, 2 * row, 2 * column);
+    return pack(static_cast<int>(p.x) / 2 + (lens == stitch::kLens2 ? g_.source_width / 4 : 0),
+                static_cast<int>(p.y) / 2);
+  }
+
+ private:
+  stitch::MapPoint position(int lens, int row, int column) const {
+    return stitch::clamp_to_lens_image(g_, stitch::dual_lens_photo_position(g_, lens, row, column));
+  }
+  const stitch::DualLensPhotoGeometry& g_;
+};
+
+// The run of runs covering pixel (stacked layouts run over rows).
+const stitch::LayoutRun& run_at(const std::vector<stitch::LayoutRun>& runs, int pixel) {
+  for (const stitch::LayoutRun& run : runs)
+    if (pixel < run.end) return run;
+  return runs.back();
+}
+
+// One output row of one plane: a strip pixel (lens, strip row, strip
+// column) per output column, and the fades.
+template <typename Write, typename WriteFade>
+void dual_lens_row(const DualLensLayout& layout, const std::vector<stitch::LayoutRun>& runs,
+                   int row, int columns, Write&& write, WriteFade&& fade) {
+  if (layout.geometry.side_by_side()) {
+    for (const stitch::LayoutRun& run : runs) {
+      for (int column = run.begin; column < run.end; ++column) {
+        const int t = column - run.begin;
+        write(column, run.lens, row, run.index + t);
+        if (run.lens != stitch::kNoLens && run.fade_lens != stitch::kNoLens)
+          fade(column, run.fade_lens, row, run.fade_index + t, t, run.fade_width);
+      }
+    }
+    return;
+  }
+  const stitch::LayoutRun& run = run_at(runs, row);
+  const int t = row - run.begin;
+  for (int column = 0; column < columns; ++column) {
+    write(column, run.lens, run.index + t, column);
+    if (run.lens != stitch::kNoLens && run.fade_lens != stitch::kNoLens)
+      fade(column, run.fade_lens, run.fade_index + t, column, t, run.fade_width);
+  }
+}
+
+void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& reader, int row,
+                             RemapTable& table, std::vector<Fade>& fades) {
+  const std::size_t first = static_cast<std::size_t>(row) * table.width;
+  dual_lens_row(
+      layout, layout.luma_runs, row, table.width,
+      [&](int column, int lens, int strip_row, int strip_column) {
+        const LumaTap tap =
+            lens == stitch::kNoLens ? LumaTap{} : reader.luma(lens, strip_row, strip_column);
+        table.luma_at[first + column] = tap.at;
+        table.luma_weights[first + column] = tap.weights;
+      },
+      [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
+        const LumaTap tap = reader.luma(lens, strip_row, strip_column);
+        fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
+                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+      });
+}
+
+void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& reader, int row,
+                               RemapTable& table, std::vector<Fade>& fades) {
+  const int columns = table.width / 2;
+  const std::size_t first = static_cast<std::size_t>(row) * columns;
+  dual_lens_row(
+      layout, layout.chroma_runs, row, columns,
+      [&](int column, int lens, int strip_row, int strip_column) {
+        table.chroma_at[first + column] = lens == stitch::kNoLens
+                                              ? RemapTable::kBlack
+                                              : reader.chroma(lens, strip_row, strip_column);
+      },
+      [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
+        fades.push_back({static_cast<std::uint32_t>(first + column),
+                         reader.chroma(lens, strip_row, strip_column), 0,
+                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+      });
+}
+
+// The per-row fade lists, joined in row order, with each row's start.
+void join_fades(const std::vector<std::vector<Fade>>& rows, std::vector<Fade>& fades,
+                std::vector<std::uint32_t>& row_starts) {
+  std::size_t total = 0;
+  for (const auto& row : rows) total += row.size();
+  fades.clear();
+  fades.reserve(total);
+  row_starts.assign(rows.size() + 1, 0);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    row_starts[r] = static_cast<std::uint32_t>(fades.size());
+    fades.insert(fades.end(), rows[r].begin(), rows[r].end());
+  }
+  row_starts[rows.size()] = static_cast<std::uint32_t>(fades.size());
+}
+
+void size_table(RemapTable& table, int source_width, int source_height, int width, int height) {
+  table.width = width;
+  table.height = height;
+  table.source_width = source_width;
+  table.source_height = source_height;
+  const auto pixels = static_cast<std::size_t>(width) * height;
+  table.luma_at.assign(pixels, RemapTable::kBlack);
+  table.luma_weights.assign(pixels, 0);
+  table.luma_reads = {};
+  table.chroma_reads = {};
+  table.chroma_at.assign(static_cast<std::size_t>(width / 2) * (height / 2), RemapTable::kBlack);
+}
+
+// ---- The remap ----------------------------------------------------------
+
+std::ptrdiff_t offset_of(std::uint32_t at, std::ptrdiff_t stride) {
+  return static_cast<std::ptrdiff_t>(at >> 16) * stride + (at & 0xFFFFu);
+}
+
+// The bilinear mix, in the same integer steps as the vector code.
+inline std::uint8_t mix(std::int32_t p00, std::int32_t p01, std::int32_t p10, std::int32_t p11,
+                        std::uint16_t weights) {
+  const std::int32_t fx = weights & 0xFF;
+  const std::int32_t fy = weights >> 8;
+  const std::int32_t top = p00 * (kWeightOne - fx) + p01 * fx;
+  const std::int32_t bottom = p10 * (kWeightOne - fx) + p11 * fx;
+  return static_cast<std::uint8_t>((top * kWeightOne + (bottom - top) * fy + 32768) >> 16);
+}
+
+inline std::uint8_t bilinear(const std::uint8_t* p, std::ptrdiff_t stride, std::uint16_t weights) {
+  return mix(p[0], p[1], p[stride], p[stride + 1], weights);
+}
+
+inline std::uint8_t bilinear(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at,
+                             std::uint16_t weights) {
+  return bilinear(plane + offset_of(at, stride), stride, weights);
+}
+
+void luma_row_scalar(const std::uint8_t* plane, std::ptrdiff_t stride, const std::int32_t* offsets,
+                     const std::uint16_t* weights, int count, std::uint8_t* out) {
+  for (int i = 0; i < count; ++i)
+    out[i] = offsets[i] < 0 ? kBlackLuma : bilinear(plane + offsets[i], stride, weights[i]);
+}
+
+// Stores eight 32-bit lanes holding values 0..255 as eight bytes.
+__attribute__((target("avx2"))) inline void store_eight(__m256i lanes, std::uint8_t* out) {
+  const __m256i words = _mm256_packus_epi32(lanes, lanes);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  const auto first_four = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+  const auto last_four = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  std::memcpy(out, &first_four, 4);
+  std::memcpy(out + 4, &last_four, 4);
+}
+
+// Eight taps at a time: two gathers of four bytes (the top and bottom pairs
+// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 gather
+// nothing and come out black.
+__attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
+                                                   std::ptrdiff_t stride,
+                                                   const std::int32_t* offsets,
+                                                   const std::uint16_t* weights, int count,
+                                                   std::uint8_t* out) {
+  const __m256i one = _mm256_set1_epi32(kWeightOne);
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  const __m256i half = _mm256_set1_epi32(32768);
+  const __m256i none = _mm256_set1_epi32(-1);
+  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
+  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
+                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
+                                          8, -128, 9, -128, 12, -128, 13, -128);
+  const auto* top_row = reinterpret_cast<const int*>(plane);
+  const auto* bottom_row = reinterpret_cast<const int*>(plane + stride);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+    const __m256i seen = _mm256_cmpgt_epi32(offset, none);
+    const __m256i top = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), top_row, offset, seen, 1);
+    const __m256i bottom =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bottom_row, offset, seen, 1);
+    const __m256i w =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
+    const __m256i fx = _mm256_and_si256(w, low_byte);
+    const __m256i fy = _mm256_srli_epi32(w, 8);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
+    const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
+    const __m256i mixed = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
+                                          _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
+                         half),
+        16);
+    store_eight(mixed, out + i);
+  }
+  luma_row_scalar(plane, stride, offsets + i, weights + i, count - i, out + i);
+}
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+
+void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
+                    bool vector, std::uint8_t* out) {
+  const std::size_t first = static_cast<std::size_t>(row) * table.width;
+  const RemapTable::BoundReads& reads = table.luma_reads;
+  const std::int32_t* offsets = reads.offset.data() + first;
+  const std::uint16_t* weights = table.luma_weights.data() + first;
+  if (vector)
+    luma_row_avx2(source.y, source.y_stride, offsets, weights, table.width, out);
+  else
+    luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
+  for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
+    const std::uint32_t index = reads.edges[e];
+    out[index - first] = bilinear(source.y, source.y_stride, table.luma_at[index], table.luma_weights[index]);
+  }
+  for (std::uint32_t f = table.luma_fade_rows[row]; f < table.luma_fade_rows[row + 1]; ++f) {
+    const Fade& fade = table.luma_fades[f];
+    std::uint8_t& sample = out[fade.index - first];
+    sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fade.at, fade.weights),
+                                fade.t, fade.width);
+  }
+}
+
+inline std::uint8_t nearest(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at) {
+  return plane[static_cast<std::ptrdiff_t>(at >> 16) * stride + (at & 0xFFFFu)];
+}
+
+void chroma_row_scalar(const std::uint8_t* u_plane, const std::uint8_t* v_plane,
+                       const std::int32_t* offsets, int count, std::uint8_t* u,
+                       std::uint8_t* v) {
+  for (int i = 0; i < count; ++i) {
+    u[i] = offsets[i] < 0 ? kNeutralChroma : u_plane[offsets[i]];
+    v[i] = offsets[i] < 0 ? kNeutralChroma : v_plane[offsets[i]];
+  }
+}
+
+// Eight samples of each plane at a time, gathered four bytes a lane; lanes
+// with offset -1 keep the neutral value.
+__attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane,
+                                                     const std::uint8_t* v_plane,
+                                                     const std::int32_t* offsets, int count,
+                                                     std::uint8_t* u, std::uint8_t* v) {
+  const __m256i neutral = _mm256_set1_epi32(kNeutralChroma);
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  const __m256i none = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+    const __m256i seen = _mm256_cmpgt_epi32(offset, none);
+    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
+                                     neutral, reinterpret_cast<const int*>(u_plane), offset, seen, 1),
+                                 low_byte),
+                u + i);
+    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
+                                     neutral, reinterpret_cast<const int*>(v_plane), offset, seen, 1),
+                                 low_byte),
+                v + i);
+  }
+  chroma_row_scalar(u_plane, v_plane, offsets + i, count - i, u + i, v + i);
+}
+
+void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
+                      bool vector, std::uint8_t* u, std::uint8_t* v) {
+  const int columns = table.width / 2;
+  const std::size_t first = static_cast<std::size_t>(row) * columns;
+  const RemapTable::BoundReads& reads = table.chroma_reads;
+  const std::int32_t* offsets = reads.offset.data() + first;
+  if (vector)
+    chroma_row_avx2(source.u, source.v, offsets, columns, u, v);
+  else
+    chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
+  for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
+    const std::uint32_t index = reads.edges[e];
+    u[index - first] = nearest(source.u, source.u_stride, table.chroma_at[index]);
+    v[index - first] = nearest(source.v, source.v_stride, table.chroma_at[index]);
+  }
+  for (std::uint32_t f = table.chroma_fade_rows[row]; f < table.chroma_fade_rows[row + 1]; ++f) {
+    const Fade& fade = table.chroma_fades[f];
+    const std::size_t column = fade.index - first;
+    u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fade.at), fade.t,
+                                   fade.width);
+    v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fade.at), fade.t,
+                                   fade.width);
+  }
+}
+
+}  // namespace
+
+bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
+                           int source_height, int width, int height,
+                           stitch::PhotoOrientation orientation, RemapTable& table) {
+  DualLensLayout layout;
+  if (!stitch::prepare_dual_lens_photo_geometry(calibration, source_width, source_height, width,
+                                                height, orientation, layout.geometry) ||
+      !make_dual_lens_layout(layout))
+    return false;
+  size_table(table, source_width, source_height, width, height);
+  const StripReader reader(layout.geometry);
+  std::vector<std::vector<Fade>> luma_fades(static_cast<std::size_t>(height));
+  std::vector<std::vector<Fade>> chroma_fades(static_cast<std::size_t>(height / 2));
+  // The trigonometry of every position: spread over the cores.
+  stitch::for_each_row_band(height / 2, stitch::row_thread_count(), [&](int begin, int end) {
+    for (int pair = begin; pair < end; ++pair) {
+      for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+        fill_dual_lens_luma_row(layout, reader, row, table, luma_fades[static_cast<std::size_t>(row)]);
+      fill_dual_lens_chroma_row(layout, reader, pair, table,
+                                chroma_fades[static_cast<std::size_t>(pair)]);
+    }
+  });
+  join_fades(luma_fades, table.luma_fades, table.luma_fade_rows);
+  join_fades(chroma_fades, table.chroma_fades, table.chroma_fade_rows);
+  return true;
+}
+
+bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
+                             int radius, int width, int height,
+                             stitch::PhotoOrientation orientation, RemapTable& table) {
+  std::vector<stitch::FixedMapPoint> map(static_cast<std::size_t>(width) * height);
+  if (source_width < 2 || source_height < 2 ||
+      !stitch::build_single_lens_photo_map(source_width, source_height, centre_x, centre_y, radius,
+                                           map.data(), width, height, orientation))
+    return false;
+  size_table(table, source_width, source_height, width, height);
+  const int last_x = (source_width - 1) * kWeightOne;
+  const int last_y = (source_height - 1) * kWeightOne;
+  const auto inside = [&](stitch::FixedMapPoint p) {
+    return p.x >= 0 && p.y >= 0 && p.x <= last_x && p.y <= last_y;
+  };
+  // A position on the last column or row reads its edge pixel with all
+  // but 1/256 of the weight, so the reads stay inside the frame.
+  const auto split = [](int fixed, int last_pixel, int& pixel, int& fraction) {
+    pixel = fixed >> 8;
+    fraction = fixed & (kWeightOne - 1);
+    if (pixel >= last_pixel) {
+      pixel = last_pixel - 1;
+      fraction = kMaxWeight;
+    }
+  };
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    if (!inside(map[i])) continue;
+    int x = 0, y = 0, fx = 0, fy = 0;
+    split(map[i].x, source_width - 1, x, fx);
+    split(map[i].y, source_height - 1, y, fy);
+    table.luma_at[i] = pack(x, y);
+    table.luma_weights[i] = pack_weights(fx, fy);
+  }
+  // Chroma from each block's top-left entry, as the photo remap reads it.
+  const int chroma_columns = width / 2;
+  for (int row = 0; row < height / 2; ++row) {
+    for (int column = 0; column < chroma_columns; ++column) {
+      const stitch::FixedMapPoint p = map[static_cast<std::size_t>(2 * row) * width + 2 * column];
+      if (!inside(p)) continue;
+      table.chroma_at[static_cast<std::size_t>(row) * chroma_columns + column] =
+          pack(std::min((p.x >> 8) / 2, source_width / 2 - 1),
+               std::min((p.y >> 8) / 2, source_height / 2 - 1));
+    }
+  }
+  table.luma_fade_rows.assign(static_cast<std::size_t>(height) + 1, 0);
+  table.chroma_fade_rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
+  return true;
+}
+
+namespace {
+
+// Offsets of one plane's reads: positions (kBlack: none) of an output of
+// `columns` per row, for a plane of plane_width x plane_rows with rows
+// `stride` apart, where a read spans `span_rows` rows of 4 bytes.
+void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int plane_width,
+                int plane_rows, std::ptrdiff_t stride, int span_rows,
+                RemapTable::BoundReads& reads) {
+  // The last byte a 4-byte read may touch: the plane's last pixel.
+  const std::ptrdiff_t last = (plane_rows - 1) * stride + plane_width - 1;
+  const std::ptrdiff_t reach = (span_rows - 1) * stride + 3;
+  const std::size_t rows = positions.size() / static_cast<std::size_t>(columns);
+  std::vector<std::int32_t> offsets(positions.size(), -1);
+  std::vector<std::vector<std::uint32_t>> edges(rows);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (positions[i] == RemapTable::kBlack) continue;
+    const std::ptrdiff_t offset = offset_of(positions[i], stride);
+    if (offset + reach > last)
+      edges[i / static_cast<std::size_t>(columns)].push_back(static_cast<std::uint32_t>(i));
+    else
+      offsets[i] = static_cast<std::int32_t>(offset);
+  }
+  reads.offset.swap(offsets);
+  reads.edges.clear();
+  reads.edge_rows.assign(rows + 1, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    reads.edge_rows[row] = static_cast<std::uint32_t>(reads.edges.size());
+    reads.edges.insert(reads.edges.end(), edges[row].begin(), edges[row].end());
+  }
+  reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
+  reads.stride = stride;
+}
+
+bool fits(std::ptrdiff_t stride, int width, int rows) {
+  return stride >= width && stride * rows <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
+                  std::ptrdiff_t v_stride) {
+  const int chroma_width = table.source_width / 2;
+  const int chroma_rows = table.source_height / 2;
+  if (u_stride != v_stride || !fits(luma_stride, table.source_width, table.source_height) ||
+      !fits(u_stride, chroma_width, chroma_rows))
+    return false;
+  bind_reads(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
+             table.luma_reads);
+  bind_reads(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
+             table.chroma_reads);
+  return true;
+}
+
+bool bound_to(const RemapTable& table, const stitch::Yuv420View& source) {
+  return table.luma_reads.stride == source.y_stride &&
+         table.chroma_reads.stride == source.u_stride && source.v_stride == source.u_stride;
+}
+
+void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
+                const stitch::Yuv420Target& output, int first_pair, int end_pair,
+                RemapKernel kernel) {
+  const bool vector = kernel == RemapKernel::kFastest && has_avx2();
+  for (int pair = first_pair; pair < end_pair; ++pair) {
+    for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+      remap_luma_row(table, source, row, vector, output.y + row * output.y_stride);
+    remap_chroma_row(table, source, pair, vector, output.u + pair * output.u_stride,
+                     output.v + pair * output.v_stride);
+  }
+}
+
+}  // namespace convert

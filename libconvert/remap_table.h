@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "stitch/lens_calibration.h"
+#include "stitch/photo_orientation.h"
+#include "stitch/yuv_planes.h"
+
+// A camera's panorama as a table: for every output sample, where in the
+// camera frame it comes from, worked out once per run from the stitching
+// engine's photo maps and layouts. Each video frame is then a single pass
+// of table reads: bilinear luma with 8-bit weights, nearest chroma from each
+// 2 x 2 block's top-left entry, and the engine's linear cross-fades where
+// the two lenses of a dual-lens camera overlap. The panorama is that of the
+// photo stitchers up to the rounding of the bilinear weights.
+namespace convert {
+
+struct RemapTable {
+  // A source position: column | row << 16 (in the lens's frame, lens 2's
+  // half included), or kBlack where no lens sees.
+  static constexpr std::uint32_t kBlack = 0xFFFFFFFFu;
+
+  // A second read mixed into an output sample: output = cross-fade from the
+  // sample's own read to this one, t of width.
+  struct Fade {
+    std::uint32_t index;    // of the output sample in its plane (row x width + column)
+    std::uint32_t at;       // the second read's position
+    std::uint16_t weights;  // luma: fx | fy << 8; chroma: unused
+    std::uint16_t t;
+    std::uint16_t width;
+  };
+
+  int width = 0;   // output luma size; chroma planes are half each way
+  int height = 0;
+  int source_width = 0;
+  int source_height = 0;
+  std::vector<std::uint32_t> luma_at;       // width x height
+  std::vector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
+  std::vector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
+  std::vector<Fade> luma_fades;             // by index
+  std::vector<Fade> chroma_fades;
+  // Per output row (luma) and chroma row: its first fade.
+  std::vector<std::uint32_t> luma_fade_rows;    // height + 1 entries
+  std::vector<std::uint32_t> chroma_fade_rows;  // height / 2 + 1 entries
+
+  // The reads of one plane as byte offsets for frames of one row stride
+  // (see bind_strides): -1 where no lens sees and where a 4-byte read at the
+  // offset would pass the plane's end; those last ones, listed per row, are
+  // read one byte at a time.
+  struct BoundReads {
+    std::ptrdiff_t stride = 0;
+    std::vector<std::int32_t> offset;
+    std::vector<std::uint32_t> edges;      // output indices
+    std::vector<std::uint32_t> edge_rows;  // rows + 1 entries
+  };
+  BoundReads luma_reads;
+  BoundReads chroma_reads;  // U and V planes share their stride
+};
+
+// The table of a dual-lens camera (frames source_width x source_height, 2:1)
+// held at orientation; output width x height (2:1, even). false for what
+// the dual-lens photo stitcher refuses. Throws std::bad_alloc.
+bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
+                           int source_height, int width, int height,
+                           stitch::PhotoOrientation orientation, RemapTable& table);
+
+// The table of a single-lens camera from the lens circle in frame pixels.
+// false for sizes the single-lens photo map refuses. Throws std::bad_alloc.
+bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
+                             int radius, int width, int height,
+                             stitch::PhotoOrientation orientation, RemapTable& table);
+
+// Prepares the table for source frames with these row strides (a decoder
+// keeps them for a whole stream). false when the U and V strides differ,
+// a stride is shorter than its plane's width or offsets would pass 31 bits.
+bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
+                  std::ptrdiff_t v_stride);
+bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
+
+// How the reads are made: eight at a time where the processor has AVX2
+// (kFastest), or one at a time (kPortable, the same bytes).
+enum class RemapKernel { kFastest, kPortable };
+
+// Writes output chroma rows [first_pair, end_pair) and their two luma rows
+// each, from source (planes of the table's source size with the bound
+// strides).
+void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
+                const stitch::Yuv420Target& output, int first_pair, int end_pair,
+                RemapKernel kernel = RemapKernel::kFastest);
+
+}  // namespace convert

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Makes the videos of the conversion library's tests: make_convert_media.sh
+# SIMULATOR OUTPUT_FOLDER. Camera videos come from the camera simulator; the
+# still-scene ones also with the panorama a correct stitcher makes of them
+# (NAME_truth.ppm for NAME.mp4) and its coverage mask (NAME_mask.pgm). Files newer than
+# the simulator are kept, so repeated runs cost nothing.
+set -euo pipefail
+sim=${1:?simulator}
+out=${2:?output folder}
+mkdir -p "$out"
+
+fresh() { [ -s "$out/$1" ] && [ "$out/$1" -nt "$sim" ]; }
+
+camera() {  # camera NAME simulator-args...
+  local name=$1; shift
+  fresh "$name" && return 0
+  "$sim" --output "$out/$name" "$@"
+}
+
+truth() {  # truth VIDEO WxH simulator-args... (the camera's, without media and size)
+  local name=${1%.mp4} size=$2; shift 2
+  fresh "${name}_truth.ppm" && return 0
+  "$sim" --media panorama --size "$size" --coverage "$out/${name}_mask.pgm" \
+    --output "$out/${name}_truth.ppm" "$@"
+}
+
+# A moving dual-lens scene with sound: conversions, trims, rates, failures.
+camera dual_640x320.mp4 --kind dual --media video --size 640x320 --duration 2 --audio \
+  --scene-motion 20
+# Still scenes against their ground truth: the dual-lens camera upright
+# (3 s, also long enough to be stopped), held sideways, and a single-lens
+# camera. Low CRF, so the source's own coding costs little.
+dual=(--kind dual --scene texture --curve 1 --fov 200 --seam 10 --scale-base 1.003
+      --lens-geometry converter)
+camera dual_still_1280x640.mp4 "${dual[@]}" --media video --size 1280x640 --duration 3 \
+  --audio --crf 8
+truth dual_still_1280x640.mp4 1280x640 "${dual[@]}"
+camera dual_still_90_640x320.mp4 "${dual[@]}" --orientation 90 --media video --size 640x320 \
+  --duration 1 --crf 8
+truth dual_still_90_640x320.mp4 640x320 "${dual[@]}" --orientation 90
+# The single-lens video geometry: 16:9 frame, centre by frame shape, the
+# 95-degree ray 10 reference pixels inside the recorded circle (550 - 10
+# reference pixels = 360 frame pixels).
+single=(--kind single --scene texture --centre 960,540 --radius 550)
+camera single_still_1280x720.mp4 "${single[@]}" --media video --size 1280x720 --duration 1 \
+  --audio --crf 8
+truth single_still_1280x720.mp4 1280x640 "${single[@]}" --frame-size 1280x720
+
+# Not a camera file: an ordinary video.
+if ! fresh plain_320x160.mp4; then
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi \
+    -i testsrc2=size=320x160:rate=25:duration=1 -c:v libx264 -pix_fmt yuv420p \
+    -preset ultrafast "$out/.plain.mp4"
+  mv "$out/.plain.mp4" "$out/plain_320x160.mp4"
+fi

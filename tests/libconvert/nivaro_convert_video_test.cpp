@@ -1,0 +1,101 @@
+// nivaro-convert on camera videos, as a user runs it: the output path on
+// standard output, progress on standard error, and Ctrl-C ending the
+// command with status 1, "stopped" and no output left.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "convert_test_support.h"
+
+namespace {
+
+using namespace convert_test;
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs nivaro-convert with arguments; interrupt_after > 0 sends SIGINT
+// that long after the start.
+CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFolder& folder,
+                std::chrono::milliseconds interrupt_after = std::chrono::milliseconds(0)) {
+  const std::string out_file = folder.file("stdout.txt");
+  const std::string err_file = folder.file("stderr.txt");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    std::vector<std::string> copies = arguments;
+    std::vector<char*> vector;
+    std::string program = NIVARO_CONVERT;
+    vector.push_back(program.data());
+    for (std::string& argument : copies) vector.push_back(argument.data());
+    vector.push_back(nullptr);
+    execv(vector[0], vector.data());
+    _exit(127);
+  }
+  if (interrupt_after.count() > 0) {
+    std::this_thread::sleep_for(interrupt_after);
+    kill(child, SIGINT);
+  }
+  CommandRun run;
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const Bytes out = read_bytes(out_file);
+  const Bytes err = read_bytes(err_file);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  fs::remove(out_file);
+  fs::remove(err_file);
+  return run;
+}
+
+TEST(NivaroConvertVideo, PrintsTheOutputPathAndProgress) {
+  const OutputFolder folder;
+  const fs::path outputs = fs::path(folder.path()) / "out";
+  fs::create_directories(outputs);
+  const CommandRun run = run_convert({"--quality", "low", "--output-dir", outputs.string(),
+                               media("dual_640x320.mp4")},
+                              folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string expected = (outputs / "dual_640x320_Nivaro360_0.mp4").string();
+  EXPECT_EQ(run.out, expected + "\n");
+  EXPECT_NE(run.err.find("100%"), std::string::npos) << run.err;
+  const auto video = probe_stream(expected, "v:0");
+  EXPECT_EQ(video.at("profile"), "Main");
+  EXPECT_EQ(video.at("r_frame_rate"), "15/1");
+}
+
+TEST(NivaroConvertVideo, CtrlCEndsTheCommandWithNothingLeft) {
+  const OutputFolder folder;
+  const fs::path outputs = fs::path(folder.path()) / "out";
+  fs::create_directories(outputs);
+  // Two files: the command ends with the first, the second is never begun.
+  const CommandRun run = run_convert({"--quality", "high", "--output-dir", outputs.string(),
+                               media("dual_still_1280x640.mp4"), media("dual_640x320.mp4")},
+                              folder, std::chrono::milliseconds(700));
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(outputs));
+}
+
+TEST(NivaroConvertVideo, ReportsAVideoThatIsNoCameraFile) {
+  const OutputFolder folder;
+  const CommandRun run = run_convert({"--output-dir", folder.path(), media("plain_320x160.mp4")}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("This file is not captured by a qualified camera!"), std::string::npos)
+      << run.err;
+}
+
+}  // namespace

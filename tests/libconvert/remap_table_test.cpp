@@ -1,0 +1,183 @@
+// The video remap table against the photo stitchers it is made from: on a
+// real camera frame, for every way of holding the camera, the table gives
+// the photo stitchers' panorama up to the rounding of its 8-bit weights,
+// its vector and portable reads give the same bytes, and the source's row
+// strides (padded or tight, where a 4-byte read could pass the plane's
+// end) change nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "convert_test_support.h"
+#include "libconvert/remap_table.h"
+#include "libconvert/video_calibration.h"
+#include "stitch/dual_lens_photo_stitcher.h"
+#include "stitch/single_lens_map.h"
+#include "stitch/single_lens_photo_map.h"
+#include "stitch/yuv_planes.h"
+
+namespace {
+
+using namespace convert_test;
+
+// A frame in planes with `pad` bytes after each row (0: packed, rows end to
+// end, the V plane ending the buffer).
+struct StridedFrame {
+  int width = 0;
+  int height = 0;
+  int pad = 0;
+  Bytes bytes;
+  std::ptrdiff_t y_stride() const { return width + pad; }
+  std::ptrdiff_t c_stride() const { return width / 2 + pad; }
+  std::size_t y_size() const { return static_cast<std::size_t>(y_stride()) * height; }
+  std::size_t c_size() const { return static_cast<std::size_t>(c_stride()) * (height / 2); }
+  stitch::Yuv420View view() const {
+    return {bytes.data(), bytes.data() + y_size(), bytes.data() + y_size() + c_size(), y_stride(),
+            c_stride(), c_stride()};
+  }
+};
+
+StridedFrame strided(const Yuv420Frame& frame, int pad) {
+  StridedFrame out{frame.width, frame.height, pad, {}};
+  out.bytes.assign(out.y_size() + 2 * out.c_size(), 0xEE);
+  const auto copy = [](const std::uint8_t* from, int columns, int rows, std::uint8_t* to,
+                       std::ptrdiff_t stride) {
+    for (int r = 0; r < rows; ++r)
+      std::copy_n(from + static_cast<std::ptrdiff_t>(r) * columns, columns, to + r * stride);
+  };
+  std::uint8_t* y = out.bytes.data();
+  copy(frame.y(), frame.width, frame.height, y, out.y_stride());
+  copy(frame.u(), frame.width / 2, frame.height / 2, y + out.y_size(), out.c_stride());
+  copy(frame.v(), frame.width / 2, frame.height / 2, y + out.y_size() + out.c_size(),
+       out.c_stride());
+  return out;
+}
+
+struct Panorama {
+  int width;
+  int height;
+  Bytes planes;
+  Panorama(int w, int h) : width(w), height(h), planes(stitch::yuv420_size(w, h), 0x55) {}
+  stitch::Yuv420Target target() { return stitch::packed_yuv420(planes.data(), width, height); }
+  std::size_t luma() const { return static_cast<std::size_t>(width) * height; }
+};
+
+Panorama remap(convert::RemapTable& table, const StridedFrame& frame, convert::RemapKernel kernel) {
+  const stitch::Yuv420View source = frame.view();
+  EXPECT_TRUE(convert::bind_strides(table, source.y_stride, source.u_stride, source.v_stride));
+  Panorama out(table.width, table.height);
+  convert::remap_rows(table, source, out.target(), 0, table.height / 2, kernel);
+  return out;
+}
+
+struct Difference {
+  int largest_luma = 0;
+  double mean_luma = 0;
+  long chroma_differing = 0;
+};
+
+Difference compare(const Panorama& a, const Panorama& b) {
+  Difference d;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.luma(); ++i) {
+    const int diff = std::abs(static_cast<int>(a.planes[i]) - static_cast<int>(b.planes[i]));
+    d.largest_luma = std::max(d.largest_luma, diff);
+    sum += diff;
+  }
+  d.mean_luma = sum / static_cast<double>(a.luma());
+  for (std::size_t i = a.luma(); i < a.planes.size(); ++i)
+    if (a.planes[i] != b.planes[i]) ++d.chroma_differing;
+  return d;
+}
+
+class TableHeldEachWay : public testing::TestWithParam<int> {
+ protected:
+  stitch::PhotoOrientation orientation() const {
+    return static_cast<stitch::PhotoOrientation>(GetParam());
+  }
+};
+
+TEST_P(TableHeldEachWay, DualLensTableGivesThePhotoStitchersPanorama) {
+  const std::string video = media("dual_still_1280x640.mp4");
+  convert::VideoCalibration calibration;
+  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  ASSERT_EQ(calibration.camera_type, 2);
+  const Yuv420Frame frame = decode_frame(video, 1280, 640, 0);
+  convert::RemapTable table;
+  ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640,
+                                             orientation(), table));
+  // The photo stitcher with its map evaluated at every pixel, as the table is.
+  const stitch::DualLensStitcherPtr stitcher(stitch::create_dual_lens_stitcher(
+      &calibration.dual, 1280, 640, 1280, 640, orientation(), stitch::DualLensStitcherOptions{1, 1}));
+  ASSERT_TRUE(stitcher);
+  for (int pad : {0, 40}) {
+    const StridedFrame source = strided(frame, pad);
+    Panorama reference(1280, 640);
+    ASSERT_TRUE(stitch::stitch_dual_lens_planes(stitcher.get(), source.view(), reference.target()));
+    const Panorama fast = remap(table, source, convert::RemapKernel::kFastest);
+    const Panorama portable = remap(table, source, convert::RemapKernel::kPortable);
+    EXPECT_EQ(fast.planes, portable.planes) << "pad " << pad;
+    const Difference d = compare(fast, reference);
+    std::printf("dual-lens, pad %d: luma within %d of the stitcher's (mean %.3f)\n", pad,
+                d.largest_luma, d.mean_luma);
+    EXPECT_LE(d.largest_luma, 2) << "pad " << pad;
+    EXPECT_LT(d.mean_luma, 0.2) << "pad " << pad;
+    EXPECT_EQ(d.chroma_differing, 0) << "pad " << pad;
+  }
+}
+
+TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
+  const std::string video = media("single_still_1280x720.mp4");
+  convert::VideoCalibration calibration;
+  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  ASSERT_EQ(calibration.camera_type, 1);
+  const stitch::SingleLensFrameGeometry lens =
+      stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
+  const int radius = static_cast<int>(lens.radius);
+  EXPECT_EQ(radius, 360);
+  const Yuv420Frame frame = decode_frame(video, 1280, 720, 0);
+  convert::RemapTable table;
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                               1280, 640, orientation(), table));
+  std::vector<stitch::FixedMapPoint> map(1280u * 640u);
+  ASSERT_TRUE(stitch::build_single_lens_photo_map(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                                  map.data(), 1280, 640, orientation()));
+  Panorama reference(1280, 640);
+  ASSERT_TRUE(stitch::remap_single_lens_photo(frame.planes.data(), 1280, 720,
+                                              reference.planes.data(), 1280, 640, map.data()));
+  for (int pad : {0, 24}) {
+    const StridedFrame source = strided(frame, pad);
+    const Panorama fast = remap(table, source, convert::RemapKernel::kFastest);
+    EXPECT_EQ(fast.planes, remap(table, source, convert::RemapKernel::kPortable).planes);
+    // The same weights; only a tap on the frame's last row or column differs
+    // (all but 1/256 of the edge pixel instead of all of it).
+    const Difference d = compare(fast, reference);
+    EXPECT_LE(d.largest_luma, 1) << "pad " << pad;
+    EXPECT_EQ(d.chroma_differing, 0) << "pad " << pad;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 180, 270),
+                         [](const testing::TestParamInfo<int>& test) {
+                           return "degrees_" + std::to_string(test.param);
+                         });
+
+TEST(RemapTable, RefusesStridesItCannotRead) {
+  const std::string video = media("dual_640x320.mp4");
+  convert::VideoCalibration calibration;
+  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  convert::RemapTable table;
+  ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 640, 320, 640, 320,
+                                             stitch::PhotoOrientation::kDegrees0, table));
+  EXPECT_FALSE(convert::bind_strides(table, 639, 320, 320)) << "luma rows shorter than the frame";
+  EXPECT_FALSE(convert::bind_strides(table, 640, 320, 336)) << "U and V strides differ";
+  EXPECT_FALSE(convert::bind_strides(table, 1LL << 30, 320, 320)) << "offsets past 31 bits";
+  EXPECT_TRUE(convert::bind_strides(table, 640, 320, 320));
+  // Sizes the photo stitcher refuses, the table refuses too.
+  EXPECT_FALSE(convert::build_dual_lens_table(calibration.dual, 640, 300, 640, 320,
+                                              stitch::PhotoOrientation::kDegrees0, table));
+  EXPECT_FALSE(convert::build_dual_lens_table(calibration.dual, 640, 320, 640, 320,
+                                              static_cast<stitch::PhotoOrientation>(45), table));
+}
+
+}  // namespace
