@@ -22,10 +22,11 @@ struct CommandRun {
   std::string err;
 };
 
-// Runs nivaro-convert with arguments; interrupt_after > 0 sends SIGINT
-// that long after the start.
+// Runs nivaro-convert with arguments; with interrupt set it sends SIGINT as
+// soon as the command shows its first progress (so the conversion is under
+// way however slowly the machine starts it).
 CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFolder& folder,
-                std::chrono::milliseconds interrupt_after = std::chrono::milliseconds(0)) {
+                       bool interrupt = false) {
   const std::string out_file = folder.file("stdout.txt");
   const std::string err_file = folder.file("stderr.txt");
   const pid_t child = fork();
@@ -43,13 +44,23 @@ CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFo
     execv(vector[0], vector.data());
     _exit(127);
   }
-  if (interrupt_after.count() > 0) {
-    std::this_thread::sleep_for(interrupt_after);
-    kill(child, SIGINT);
+  int status = 0;
+  bool ended = false;
+  if (interrupt) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        ended = true;
+        break;
+      }
+      const Bytes err = read_bytes(err_file);
+      if (std::string(err.begin(), err.end()).find('%') != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) kill(child, SIGINT);
   }
   CommandRun run;
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!ended) waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   const Bytes out = read_bytes(out_file);
   const Bytes err = read_bytes(err_file);
@@ -83,7 +94,7 @@ TEST(NivaroConvertVideo, CtrlCEndsTheCommandWithNothingLeft) {
   // Two files: the command ends with the first, the second is never begun.
   const CommandRun run = run_convert({"--quality", "high", "--output-dir", outputs.string(),
                                media("dual_still_1280x640.mp4"), media("dual_640x320.mp4")},
-                              folder, std::chrono::milliseconds(700));
+                              folder, true);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << run.err;

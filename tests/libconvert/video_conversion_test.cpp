@@ -53,7 +53,17 @@ TEST(VideoConversion, CtrlCStopsTheRunAndDeletesItsOutput) {
   auto run = std::async(std::launch::async, [&] {
     return ConvertVideo(media("dual_still_1280x640.mp4"), output, 0, 2, 0, 100, message);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Ctrl-C is pressed once the run has taken it over (before that it would
+  // end this test program, as it ends any program).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct sigaction during {};
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sigaction(SIGINT, nullptr, &during);
+  } while (during.sa_handler == SIG_DFL && run.wait_for(std::chrono::seconds(0)) ==
+                                              std::future_status::timeout &&
+           std::chrono::steady_clock::now() < give_up);
+  ASSERT_NE(during.sa_handler, SIG_DFL) << "the run takes Ctrl-C over";
   ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the run is still going when Ctrl-C comes";
   ::kill(::getpid(), SIGINT);
