@@ -102,6 +102,11 @@ void ReportGaps(const char* label, const RunResult& r, double frameMs) {
     }
   }
   std::printf(gaps ? "\n" : " none\n");
+  if (r.drawnAtMs.size() > 1)
+    std::printf("%s: %zu frames drawn from %lld ms to %lld ms (%.1f frame intervals)\n", label,
+                r.drawnAtMs.size(), static_cast<long long>(r.drawnAtMs.front()),
+                static_cast<long long>(r.drawnAtMs.back()),
+                static_cast<double>(r.drawnAtMs.back() - r.drawnAtMs.front()) / frameMs);
 }
 
 // The source's frame count as MediaInfo reads it.

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/dialog_service.h"
 #include "platform/messages.h"
@@ -21,6 +22,15 @@ constexpr std::size_t kEnginePathBytes = 4824;
 const char* const kFlatPlaybackQuestion =
     "The driver of Video Card does not support OpenGL2.0. Do you want to play as "
     "non-panoramic video?";
+
+// The engine by default throws away any frame that reaches the display a
+// little late. On a software renderer the first second (shader compilation,
+// the decoder filling its queue) makes several frames a few milliseconds
+// late, and each was lost. Shown late instead, the display is back on time
+// within a few frames; frames far behind the clock are still dropped by the
+// engine, so a machine that cannot keep up does not drift from the sound.
+const char* const kEngineArguments[] = {"--no-drop-late-frames", "--no-skip-frames",
+                                        "--no-avcodec-hurry-up"};
 
 }  // namespace
 
@@ -39,7 +49,9 @@ CMediaPlayer::~CMediaPlayer() {
 
 bool CMediaPlayer::OpenForPlayback(const QString& path, bool still) {
   if (!instance) {
-    instance = entry.libvlc_new ? entry.libvlc_new(0, nullptr) : nullptr;
+    instance = entry.libvlc_new ? entry.libvlc_new(static_cast<int>(std::size(kEngineArguments)),
+                                                   kEngineArguments)
+                                : nullptr;
     if (!instance) {
       state = Idle;
       return false;

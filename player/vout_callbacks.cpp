@@ -50,7 +50,10 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
   VisibleSize(renderer, record);
   *opaque = record;
 
-  if (renderer) renderer->InitShaders();
+  // The GL context and shaders are set up at the first display, not here:
+  // the engine proposes a format several times before frames flow (three
+  // times for an ordinary H.264 file), and each context costs 40 to 100 ms
+  // on a software renderer, time the first frames then lacked.
   std::memcpy(chroma, "RV32", 4);
   chroma[4] = '\0';
   pitches[0] = *width * 4;
@@ -78,6 +81,10 @@ void VoutDisplay(void* opaque, void*) {
   auto* record = static_cast<VoutContext*>(opaque);
   COpenglRender* renderer = record->renderer;
   if (!renderer) return;
+  if (!record->shadersTried) {
+    record->shadersTried = true;
+    renderer->InitShaders();
+  }
   renderer->textureWidth = static_cast<int>(record->visibleWidth);
   renderer->textureHeight = static_cast<int>(record->visibleHeight);
   renderer->frameRowPixels = static_cast<int>(record->width);

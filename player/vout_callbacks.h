@@ -18,6 +18,9 @@ struct VoutContext {
   // (and sometimes columns) that must not reach the texture.
   unsigned visibleWidth = 0;
   unsigned visibleHeight = 0;
+  // Set once the first display has tried to set up the GL context and
+  // shaders, so a failure is not retried on every frame.
+  bool shadersTried = false;
 };
 
 unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,

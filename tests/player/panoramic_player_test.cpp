@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "player/media_player.h"
 #include "player/player_messages.h"
+#include "player/vout_callbacks.h"
 #include "render/video_control.h"
 #include "support/frame_drawn_counter.h"
 #include "support/wait.h"
@@ -116,6 +117,37 @@ TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycl
     core.Stop();
     EXPECT_FALSE(core.renderer->initialised) << "the cleanup released the context";
   }
+}
+
+// The engine proposes a format several times before the first frame; only
+// the frame that is shown sets up the GL context, once.
+TEST_F(PanoramicPlayer, FormatProposalsLeaveTheContextToTheFirstFrame) {
+  COpenglRender renderer(nullptr, 0, 1000.0f);
+  ASSERT_GE(renderer.glMajorVersion, 2);
+  void* opaque = &renderer;
+  char chroma[5] = "I420";
+  unsigned pitches[3] = {}, lines[3] = {};
+  for (int proposal = 0; proposal < 3; ++proposal) {
+    SCOPED_TRACE(proposal);
+    opaque = &renderer;
+    unsigned width = 64, height = 32 + 2 * static_cast<unsigned>(proposal);
+    ASSERT_EQ(VoutFormat(&opaque, chroma, &width, &height, pitches, lines), 1u);
+    EXPECT_STREQ(chroma, "RV32");
+    EXPECT_EQ(pitches[0], 64u * 4);
+    EXPECT_FALSE(renderer.initialised) << "no context for a mere proposal";
+    if (proposal < 2) VoutCleanup(opaque);
+  }
+  void* planes[3] = {};
+  VoutLock(opaque, planes);
+  ASSERT_NE(planes[0], nullptr);
+  VoutUnlock(opaque, nullptr, planes);
+  VoutDisplay(opaque, nullptr);
+  EXPECT_TRUE(renderer.initialised);
+  EXPECT_EQ(renderer.drawStatistics.framesDrawn, 1u);
+  VoutDisplay(opaque, nullptr);
+  EXPECT_EQ(renderer.drawStatistics.framesDrawn, 2u);
+  VoutCleanup(opaque);
+  EXPECT_FALSE(renderer.initialised);
 }
 
 }  // namespace
