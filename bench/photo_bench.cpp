@@ -1,10 +1,12 @@
 // The photo converter measured against its limit:
 //   photo_bench PHOTO...
-// For each camera photo: the whole stitch_photo at quality "high", the
-// JPEG decode of the photo plus the encode of a panorama-sized picture with
-// the same codec and quality (what any converter must spend), their ratio,
-// and the job's peak memory next to the decoded photo plus the output planes.
-// Medians of five runs; memory from a child process per photo.
+// For each camera photo: the whole stitch_photo at quality "high" against
+// its limit, the JPEG decode of the photo plus the encode of the finished
+// panorama with the same codec and quality (what any converter must spend),
+// once written as the job writes (temporary name, sync, rename) and once as
+// a plain file; and the job's peak memory next to the decoded photo plus the
+// output planes. Medians of five runs; memory from a child process per
+// photo.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "stitch/jpeg_codec.h"
+#include "stitch/zeroed_pages.h"
+#include "stitch/partial_output_file.h"
 #include "stitch/photo_job.h"
 
 namespace {
@@ -36,8 +40,10 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Both pipelines take their picture buffers from the same allocator, so the
+// comparison is of the work on the pixels, not of page faults.
 struct Decoded {
-  std::vector<std::uint8_t> planes;
+  stitch::ZeroedPages planes;
   int width = 0;   // even-rounded, as the job lays it out
   int height = 0;
 };
@@ -54,9 +60,13 @@ bool decode(const char* path, Decoded& image) {
     image.width = size[0] + (size[0] & 1);
     image.height = size[1] + (size[1] & 1);
     const std::size_t luma = static_cast<std::size_t>(image.width) * image.height;
-    image.planes.assign(luma * 3 / 2, 0);
-    stitch::PlaneSet planes{image.planes.data(), image.planes.data() + luma,
-                            image.planes.data() + luma + luma / 4, image.width, image.width / 2,
+    image.planes = stitch::allocate_zeroed_pages(luma * 3 / 2);
+    ok = image.planes != nullptr;
+  }
+  if (ok) {
+    const std::size_t luma = static_cast<std::size_t>(image.width) * image.height;
+    std::uint8_t* y = image.planes.get();
+    stitch::PlaneSet planes{y, y + luma, y + luma + luma / 4, image.width, image.width / 2,
                             image.width / 2};
     int rows = size[1];
     ok = stitch::jpeg_decode_rows(decoder, &planes, 0, &rows) == stitch::kJpegOk;
@@ -66,33 +76,43 @@ bool decode(const char* path, Decoded& image) {
   return ok;
 }
 
-// Encodes a width x width / 2 picture from the decoded photo's planes (its
-// top rows, repeated when the photo is shorter).
-bool encode_panorama_sized(const Decoded& image, const char* path) {
-  const int width = image.width;
-  const int height = width / 2;
+// Encodes picture with the job's codec and quality into file.
+bool encode_picture(const Decoded& picture, std::FILE* file) {
+  const int width = picture.width;
+  const int height = picture.height;
   const std::size_t luma = static_cast<std::size_t>(width) * height;
-  std::vector<std::uint8_t> picture(luma * 3 / 2);
-  for (int row = 0; row < height; ++row)
-    std::copy_n(&image.planes[static_cast<std::size_t>(row % image.height) * width], width,
-                &picture[static_cast<std::size_t>(row) * width]);
-  std::fill(picture.begin() + static_cast<std::ptrdiff_t>(luma), picture.end(), 128);
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
   const stitch::JpegSink sink{file, width, height, stitch::kJpegLayoutYuv420, nullptr, nullptr};
   stitch::JpegEncoder* encoder = nullptr;
   const int quality = kHighQuality;
   const int dct = 1;
-  stitch::PlaneSet planes{picture.data(), picture.data() + luma, picture.data() + luma + luma / 4,
-                          width, width / 2, width / 2};
+  std::uint8_t* y = picture.planes.get();
+  stitch::PlaneSet planes{y, y + luma, y + luma + luma / 4, width, width / 2, width / 2};
   const bool ok = stitch::jpeg_encoder_create(&encoder, &sink) == stitch::kJpegOk &&
                   stitch::jpeg_encoder_set(encoder, stitch::kJpegPropQuality, &quality, 4) == stitch::kJpegOk &&
                   stitch::jpeg_encoder_set(encoder, stitch::kJpegPropDctVariant, &dct, 4) == stitch::kJpegOk &&
                   stitch::jpeg_encode_rows(encoder, &planes, 0, height) == stitch::kJpegOk &&
                   stitch::jpeg_encoder_finish(encoder) == stitch::kJpegOk;
   stitch::jpeg_encoder_destroy(encoder);
-  std::fclose(file);
   return ok;
+}
+
+// The limit: decode the photo, encode the panorama (made beforehand, so its
+// pixels cost nothing here) and write it the way the job writes its output
+// (temporary name, sync, rename) or as a plain file.
+double limit_milliseconds(const char* photo, const Decoded& panorama, const std::string& path,
+                          bool written_safely) {
+  const Clock::time_point start = Clock::now();
+  Decoded source;
+  bool ok = decode(photo, source);
+  if (written_safely) {
+    stitch::PartialOutputFile output;
+    ok = ok && output.create(path) && encode_picture(panorama, output.file()) && output.commit();
+  } else if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    ok = ok && encode_picture(panorama, file);
+    ok = std::fclose(file) == 0 && ok;
+  }
+  const double elapsed = milliseconds_since(start);
+  return ok ? elapsed : -1.0;
 }
 
 // A line "Name:   N kB" of /proc/self/status.
@@ -148,30 +168,29 @@ void measure(const char* photo, const std::string& scratch) {
   }
   const std::string output = scratch + "/bench_pano.jpg";
   const std::string limit_output = scratch + "/bench_limit.jpg";
-  std::vector<double> job_ms;
-  std::vector<double> limit_ms;
+  Decoded panorama;
+  if (const int result = stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
+      result != 0 || !decode(output.c_str(), panorama)) {
+    std::printf("%s: stitch_photo failed with %d\n", photo, result);
+    return;
+  }
+  std::vector<double> job_ms, limit_ms, plain_limit_ms;
   for (int run = 0; run < kRuns; ++run) {
-    Clock::time_point start = Clock::now();
-    const int result = stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
+    const Clock::time_point start = Clock::now();
+    stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
     job_ms.push_back(milliseconds_since(start));
-    if (result != 0) {
-      std::printf("%s: stitch_photo failed with %d\n", photo, result);
-      return;
-    }
-    start = Clock::now();
-    Decoded again;
-    decode(photo, again);
-    encode_panorama_sized(again, limit_output.c_str());
-    limit_ms.push_back(milliseconds_since(start));
+    limit_ms.push_back(limit_milliseconds(photo, panorama, limit_output, true));
+    plain_limit_ms.push_back(limit_milliseconds(photo, panorama, limit_output, false));
   }
   const double planes_mb =
       (static_cast<double>(image.width) * image.height * 1.5 +
        static_cast<double>(image.width) * (image.width / 2) * 1.5) / (1024.0 * 1024.0);
   const double peak_mb = job_peak_megabytes(photo, output.c_str());
   const std::string name = std::string(photo).substr(std::string(photo).rfind('/') + 1);
-  std::printf("| %s | %dx%d | %.0f | %.0f | %.2f | %.0f | %.0f | %.2f |\n", name.c_str(),
-              image.width, image.height, median(job_ms), median(limit_ms),
-              median(job_ms) / median(limit_ms), peak_mb, planes_mb, peak_mb / planes_mb);
+  std::printf("| %s | %dx%d | %.0f | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f |\n",
+              name.c_str(), image.width, image.height, median(job_ms), median(limit_ms),
+              median(job_ms) / median(limit_ms), median(plain_limit_ms),
+              median(job_ms) / median(plain_limit_ms), peak_mb, planes_mb, peak_mb / planes_mb);
   std::remove(output.c_str());
   std::remove(limit_output.c_str());
 }
@@ -185,8 +204,9 @@ int main(int argc, char** argv) {
   }
   const char* temporary = std::getenv("TMPDIR");
   const std::string scratch = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
-  std::printf("| photo | size | stitch_photo ms | decode+encode ms | ratio | job peak MB | "
-              "photo+output planes MB | ratio |\n|---|---|---|---|---|---|---|---|\n");
+  std::printf("| photo | size | stitch_photo ms | decode+encode ms, written as the job writes | "
+              "ratio | decode+encode ms, plain write | ratio | job peak MB | "
+              "photo+output planes MB | ratio |\n|---|---|---|---|---|---|---|---|---|---|\n");
   for (int i = 1; i < argc; ++i) measure(argv[i], scratch);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_photo_map.h"
 #include "stitch/yuv_planes.h"
+#include "stitch/zeroed_pages.h"
 
 namespace stitch {
 namespace {
@@ -33,15 +34,6 @@ constexpr int kSingleLensCrop = 240;
 // The widest panorama the job makes: 30000 x 15000 needs about 0.7 GB for
 // the output planes alone; wider (absurd) photos are refused, not attempted.
 constexpr int kMaxPanoramaWidth = 30000;
-
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-using Bytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
-
-Bytes allocate_zeroed(std::size_t size) {
-  return Bytes(static_cast<std::uint8_t*>(std::calloc(size, 1)));
-}
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -62,7 +54,7 @@ struct CaptureScope {
 
 // Planar YUV 4:2:0 of width x height in one block: Y, then U, then V.
 struct Yuv420 {
-  Bytes data;
+  ZeroedPages data;
   int width = 0;
   int height = 0;
   std::size_t luma_size() const { return static_cast<std::size_t>(width) * height; }
@@ -76,7 +68,7 @@ struct Yuv420 {
 bool allocate_image(Yuv420& image, int width, int height) {
   image.width = width;
   image.height = height;
-  image.data = allocate_zeroed(image.size());
+  image.data = allocate_zeroed_pages(image.size());
   return image.data != nullptr;
 }
 

@@ -1,0 +1,47 @@
+#include "stitch/zeroed_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace stitch {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Under AddressSanitizer every buffer comes from the heap, where reads past
+// its end are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeBuffers = false;
+#else
+constexpr bool kMapLargeBuffers = true;
+#endif
+
+}  // namespace
+
+void ZeroedPagesDeleter::operator()(std::uint8_t* block) const {
+  if (mapping != nullptr) ::munmap(mapping, mapped_bytes);
+  else std::free(block);
+}
+
+ZeroedPages allocate_zeroed_pages(std::size_t size) {
+  if (size < kHugePage || !kMapLargeBuffers) {
+    return ZeroedPages(static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1)));
+  }
+  // One huge page more than asked for, so the buffer can start on a huge
+  // page boundary.
+  if (size > SIZE_MAX - kHugePage) return ZeroedPages(nullptr);
+  const std::size_t mapped_bytes = size + kHugePage;
+  void* mapping =
+      ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return ZeroedPages(nullptr);
+  const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+  const std::uintptr_t aligned = (address + kHugePage - 1) & ~(kHugePage - 1);
+  auto* block = reinterpret_cast<std::uint8_t*>(aligned);
+  // Only advice: without huge pages the buffer works the same.
+  ::madvise(block, size, MADV_HUGEPAGE);
+  return ZeroedPages(block, ZeroedPagesDeleter{mapped_bytes, mapping});
+}
+
+}  // namespace stitch
