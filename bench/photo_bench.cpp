@@ -5,7 +5,7 @@
 // panorama with the same codec and quality (what any converter must spend),
 // once written as the job writes (temporary name, sync, rename) and once as
 // a plain file; and the job's peak memory next to the decoded photo plus the
-// output planes. Medians of five runs; memory from a child process per
+// output planes. Medians of nine runs; memory from a child process per
 // photo.
 #include <malloc.h>
 #include <sys/wait.h>
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr int kHighQuality = 100;
 
 using Clock = std::chrono::steady_clock;
