@@ -445,6 +445,35 @@ bool stitch_dual_lens_frame(DualLensPhotoStitcher* stitcher, const std::uint8_t*
                                  packed_yuv420(output, g.output_width, g.output_height));
 }
 
+int dual_lens_source_rows_read(const DualLensPhotoStitcher* stitcher, int first_row, int rows) {
+  if (stitcher == nullptr || first_row < 0 || rows <= 0) return 0;
+  const DualLensPhotoGeometry& g = stitcher->geometry;
+  if (first_row + rows > g.output_height) return 0;
+  float lowest = 0.0f;
+  const auto note = [&](int lens, int strip_row) {
+    if (lens != kNoLens) lowest = std::max(lowest, stitcher->grids[lens].lowest_read(strip_row));
+  };
+  for (int row = first_row; row < first_row + rows; ++row) {
+    if (g.side_by_side()) {
+      // Every output row reads the strip row of its own number (chroma rows
+      // the even ones among them).
+      note(kLens1, row);
+      note(kLens2, row);
+      continue;
+    }
+    const LayoutRun& luma = run_at(stitcher->luma_runs, row);
+    note(luma.lens, luma.index + row - luma.begin);
+    note(luma.fade_lens, luma.fade_index + row - luma.begin);
+    const LayoutRun& chroma = run_at(stitcher->chroma_runs, row / 2);
+    note(chroma.lens, 2 * (chroma.index + row / 2 - chroma.begin));
+    note(chroma.fade_lens, 2 * (chroma.fade_index + row / 2 - chroma.begin));
+  }
+  // Positions are clamped to last_y; bilinear reads take the row below, and
+  // two more rows cover the rounding of the grid's blends.
+  const int last_row = std::min(static_cast<int>(lowest), g.last_y()) + 3;
+  return std::min(last_row, g.source_height);
+}
+
 void destroy_dual_lens_stitcher(DualLensPhotoStitcher* stitcher) { delete stitcher; }
 
 std::size_t dual_lens_stitcher_memory(const DualLensPhotoStitcher* stitcher) {

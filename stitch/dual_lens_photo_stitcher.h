@@ -65,6 +65,12 @@ bool stitch_dual_lens_planes(DualLensPhotoStitcher* stitcher, const Yuv420View& 
 bool stitch_dual_lens_rows(DualLensPhotoStitcher* stitcher, const Yuv420View& source,
                            const Yuv420Target& output, int first_row, int rows);
 
+// How many source rows, from the top, output rows [first_row, first_row +
+// rows) read (luma and chroma): a caller that decodes the source top down
+// may stitch those rows as soon as that many are decoded. 0 for a null
+// stitcher or rows outside the panorama.
+int dual_lens_source_rows_read(const DualLensPhotoStitcher* stitcher, int first_row, int rows);
+
 // Frees the stitcher; nullptr is accepted.
 void destroy_dual_lens_stitcher(DualLensPhotoStitcher* stitcher);
 

@@ -1,12 +1,13 @@
 #include "stitch/photo_job.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -74,27 +75,58 @@ bool allocate_image(Yuv420& image, int width, int height) {
 
 int round_up_to_even(int value) { return value + (value & 1); }
 
-// Decodes all rows into image in strips; a damaged strip leaves its rows as
-// decoded (or zero), as a damaged photo still makes a panorama. A decoder
-// that cannot deliver even its first strip has nothing to make one from:
-// its code is the job's result rather than a black picture.
-int decode_into(JpegDecoder* decoder, int image_height, const Yuv420& image) {
-  PlaneSet planes = image.planes();
-  int remaining = image_height;
-  bool first_strip = true;
-  while (remaining > 0) {
-    int rows = remaining < kDecodeStripRows ? remaining : kDecodeStripRows;
-    const int requested = rows;
-    const int result = jpeg_decode_rows(decoder, &planes, 0, &rows);
-    if (first_strip && result != kJpegOk && rows == 0) return result;
-    first_strip = false;
-    remaining -= requested;
-    planes.y += static_cast<std::ptrdiff_t>(planes.y_stride) * requested;
-    planes.u += static_cast<std::ptrdiff_t>(planes.u_stride) * (requested / 2);
-    planes.v += static_cast<std::ptrdiff_t>(planes.v_stride) * (requested / 2);
+// The photo decoded strip by strip, as far as the stitching needs it. A
+// damaged strip leaves its rows as decoded (or zero), as a damaged photo
+// still makes a panorama. One thread at a time uses it.
+class StripDecoding {
+ public:
+  // A decoder that cannot deliver even its first strip has nothing to make
+  // a panorama from: its code is the job's result rather than a black
+  // picture.
+  int start(std::unique_ptr<std::FILE, FileCloser> file,
+            std::unique_ptr<JpegDecoder, DecoderDeleter> decoder, int image_height,
+            const Yuv420& image) {
+    file_ = std::move(file);
+    decoder_ = std::move(decoder);
+    remaining_ = image_height;
+    planes_ = image.planes();
+    int rows = next_strip_rows();
+    const int result = jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
+    if (result != kJpegOk && rows == 0) return result;
+    advance(next_strip_rows());
+    return kJpegOk;
   }
-  return kJpegOk;
-}
+  bool done() const { return remaining_ == 0; }
+  void decode_next_strip() {
+    if (done()) return;
+    const int requested = next_strip_rows();
+    int rows = requested;
+    jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
+    advance(requested);
+  }
+  // Decodes until `rows` rows from the top are there, or all of them.
+  void decode_until(int rows) {
+    while (!done() && decoded_ < rows) decode_next_strip();
+  }
+
+ private:
+  int next_strip_rows() const {
+    return remaining_ < kDecodeStripRows ? remaining_ : kDecodeStripRows;
+  }
+  void advance(int rows) {
+    remaining_ -= rows;
+    decoded_ += rows;
+    planes_.y += static_cast<std::ptrdiff_t>(planes_.y_stride) * rows;
+    planes_.u += static_cast<std::ptrdiff_t>(planes_.u_stride) * (rows / 2);
+    planes_.v += static_cast<std::ptrdiff_t>(planes_.v_stride) * (rows / 2);
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::unique_ptr<JpegDecoder, DecoderDeleter> decoder_;
+  PlaneSet planes_{};
+  int remaining_ = 0;
+  int decoded_ = 0;
+};
 
 void clear_to_black(const Yuv420& image) {
   std::fill_n(image.data.get(), image.luma_size(), std::uint8_t{0});
@@ -146,6 +178,11 @@ class StitcherInTheMaking {
       made_.reset(make());
     }
   }
+  // True when take() would not wait.
+  bool ready() const {
+    return !making_.valid() ||
+           making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
   // The stitcher (none when creation failed or never started).
   DualLensStitcherPtr take() {
     if (making_.valid()) made_.reset(making_.get());
@@ -165,8 +202,8 @@ constexpr int kEncodeBandRows = 32;
 
 // Encodes the panorama with the source's Exif payload and the photo-sphere
 // XMP into file, making it band by band with make_bands meanwhile.
-int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands,
-                    int quality_selector, std::FILE* file) {
+int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int quality_selector,
+                    std::FILE* file) {
   const JpegSink sink{file, panorama.width, panorama.height, kJpegLayoutYuv420, nullptr, nullptr};
   JpegEncoder* created = nullptr;
   if (const int result = jpeg_encoder_create(&created, &sink); result != kJpegOk) return result;
@@ -187,11 +224,12 @@ int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands,
   return jpeg_encoder_finish(encoder.get());
 }
 
-// Opens the source and decodes it whole into image (W x H even-rounded);
-// frame_size_known(W) runs once the size is known, before the rows are
-// decoded.
-int decode_photo(const char* source_path, int camera_type, Yuv420& image,
-                 const std::function<void(int width)>& frame_size_known) {
+// Opens the source and decodes its first strip into image (W x H
+// even-rounded); frame_size_known(W) runs once the size is known, before
+// any rows are decoded. The rest is left to decoding.
+int start_decoding(const char* source_path, int camera_type, Yuv420& image,
+                   const std::function<void(int width)>& frame_size_known,
+                   StripDecoding& decoding) {
   std::unique_ptr<std::FILE, FileCloser> source(std::fopen(source_path, "rb"));
   if (!source) return kPhotoJobCannotOpen;
   const JpegSource input{source.get(), nullptr, nullptr};
@@ -214,27 +252,35 @@ int decode_photo(const char* source_path, int camera_type, Yuv420& image,
     return kPhotoJobRefused;
   if (!allocate_image(image, width, height)) return kPhotoJobRefused;
   frame_size_known(width);
-  return decode_into(decoder.get(), image_size[1], image);
+  return decoding.start(std::move(source), std::move(decoder), image_size[1], image);
 }
 
-// The panorama's bands for a decoded photo: a single-lens photo is remapped
-// whole at once (it is small), a dual-lens one stitched band by band.
+// The panorama's bands: a single-lens photo is decoded and remapped whole at
+// once (it is small); a dual-lens one is stitched band by band, each band as
+// soon as the source rows it reads are decoded, so decoding, stitching and
+// encoding overlap.
 int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
-                     PhotoOrientation orientation, StitcherInTheMaking& making,
-                     DualLensStitcherPtr& stitcher, Yuv420& panorama, PanoramaBands& bands) {
+                     StripDecoding& decoding, PhotoOrientation orientation,
+                     StitcherInTheMaking& making, DualLensStitcherPtr& stitcher, Yuv420& panorama,
+                     PanoramaBands& bands) {
   if (calibration.camera_type == kCameraSingleLens) {
+    decoding.decode_until(source.height);
     if (const int result = stitch_single_lens(calibration.single, source, orientation, panorama);
         result != kPhotoJobDone)
       return result;
     bands = [](int, int) { return true; };
     return kPhotoJobDone;
   }
+  // The stitcher is built on another thread meanwhile.
+  while (!making.ready() && !decoding.done()) decoding.decode_next_strip();
   stitcher = making.take();
   if (!stitcher || !allocate_image(panorama, source.width, source.width / 2))
     return kPhotoJobRefused;
-  const Yuv420View from = packed_yuv420<const std::uint8_t>(source.data.get(), source.width, source.height);
+  const Yuv420View from =
+      packed_yuv420<const std::uint8_t>(source.data.get(), source.width, source.height);
   const Yuv420Target to = packed_yuv420(panorama.data.get(), panorama.width, panorama.height);
-  bands = [stitcher = stitcher.get(), from, to](int first_row, int rows) {
+  bands = [stitcher = stitcher.get(), &decoding, from, to](int first_row, int rows) {
+    decoding.decode_until(dual_lens_source_rows_read(stitcher, first_row, rows));
     return stitch_dual_lens_rows(stitcher, from, to, first_row, rows);
   };
   return kPhotoJobDone;
@@ -260,14 +306,19 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
   const auto held = static_cast<PhotoOrientation>(orientation);
   StitcherInTheMaking making;
   Yuv420 source;
-  const int decoded = decode_photo(source_path, camera_type, source, [&](int width) {
-    if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held);
-  });
+  StripDecoding decoding;
+  const int decoded = start_decoding(
+      source_path, camera_type, source,
+      [&](int width) {
+        if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held);
+      },
+      decoding);
   if (decoded != kPhotoJobDone) return decoded;
   DualLensStitcherPtr stitcher;
   Yuv420 panorama;
   PanoramaBands bands;
-  if (const int result = prepare_panorama(calibration, source, held, making, stitcher, panorama, bands);
+  if (const int result =
+          prepare_panorama(calibration, source, decoding, held, making, stitcher, panorama, bands);
       result != kPhotoJobDone)
     return result;
 

@@ -61,13 +61,34 @@ void PhotoMapGrid::interpolate_row(int row, GridRow& out) const {
   if (node_columns > 0) out.step[node_columns - 1] = {0.0f, 0.0f};
 }
 
+void PhotoMapGrid::note_lowest_reads() {
+  const auto node_columns = static_cast<std::size_t>(columns_.node_count());
+  node_row_lowest_.assign(static_cast<std::size_t>(rows_.node_count()), 0.0f);
+  for (std::size_t i = 0; i < node_row_lowest_.size(); ++i) {
+    float lowest = 0.0f;
+    for (std::size_t j = 0; j < node_columns; ++j) {
+      const float y = nodes_[i * node_columns + j].y;
+      if (y > lowest) lowest = y;  // NaN is read at 0
+    }
+    node_row_lowest_[i] = lowest;
+  }
+}
+
+float PhotoMapGrid::lowest_read(int row) const {
+  if (node_row_lowest_.empty() || !rows_.contains(row)) return 0.0f;
+  const auto pixel = static_cast<std::size_t>(row - rows_.begin);
+  const auto node_row = static_cast<std::size_t>(rows_.cell[pixel]);
+  const std::size_t next_row = std::min(node_row + 1, node_row_lowest_.size() - 1);
+  return std::max(node_row_lowest_[node_row], node_row_lowest_[next_row]);
+}
+
 std::size_t PhotoMapGrid::memory_bytes() const {
   const auto axis_bytes = [](const GridAxis& axis) {
     return axis.nodes.capacity() * sizeof(int) + axis.cell.capacity() * sizeof(std::int32_t) +
            axis.fraction.capacity() * sizeof(float);
   };
   return sizeof(*this) + axis_bytes(rows_) + axis_bytes(columns_) +
-         nodes_.capacity() * sizeof(MapPoint);
+         nodes_.capacity() * sizeof(MapPoint) + node_row_lowest_.capacity() * sizeof(float);
 }
 
 }  // namespace stitch

@@ -69,6 +69,7 @@ class PhotoMapGrid {
         }
       }
     });
+    note_lowest_reads();
   }
 
   bool empty() const { return nodes_.empty(); }
@@ -93,12 +94,19 @@ class PhotoMapGrid {
     return {value.x + step.x * t, value.y + step.y * t};
   }
 
+  // The largest source y that strip row `row` (in rows()) reads before
+  // clamping: positions between nodes are blends of the nodes around them.
+  float lowest_read(int row) const;
+
   std::size_t memory_bytes() const;
 
  private:
+  void note_lowest_reads();
+
   GridAxis rows_;
   GridAxis columns_;
   std::vector<MapPoint> nodes_;  // node rows x node columns
+  std::vector<float> node_row_lowest_;  // per node row: its largest y
 };
 
 }  // namespace stitch

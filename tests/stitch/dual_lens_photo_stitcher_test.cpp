@@ -918,6 +918,55 @@ TEST(DualLensPhotoStitcher, WritesEveryByteTheSameWayOnAnyThreadsStridesAndBands
   }
 }
 
+// A band stitched from a source whose rows below the count it reads are
+// garbage is the band stitched from the whole source: the count covers
+// every read. Upright the first bands need only the top of the photo.
+TEST(DualLensPhotoStitcher, TellsHowManySourceRowsABandReads) {
+  const int width = 1344, h = width / 2, band = 32;
+  const Yuv420Image source = test::smooth_photo(width, h, 21, 10);
+  for (const PhotoOrientation orientation : kOrientations) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    auto stitcher = stitcher_for(calibration(200, 1, 10), width, width, orientation, {8, 1});
+    ASSERT_NE(stitcher, nullptr);
+    const Yuv420Image whole = stitched(stitcher.get(), source, width);
+    int previous = 0;
+    bool grows = true;
+    for (int first = 0; first < h; first += band) {
+      const int rows = std::min(band, h - first);
+      const int needed = dual_lens_source_rows_read(stitcher.get(), first, rows);
+      ASSERT_GT(needed, 0);
+      ASSERT_LE(needed, h);
+      grows = grows && needed >= previous;
+      previous = needed;
+      Yuv420Image cut = source;
+      for (int r = needed; r < h; ++r) std::fill_n(cut.y() + r * width, width, std::uint8_t{255});
+      for (int r = needed / 2; r < h / 2; ++r) {
+        std::fill_n(cut.u() + r * (width / 2), width / 2, std::uint8_t{0});
+        std::fill_n(cut.v() + r * (width / 2), width / 2, std::uint8_t{255});
+      }
+      Yuv420Image out(width, h, 0x11, 0x22);
+      const Yuv420View cut_view = packed_yuv420<const std::uint8_t>(cut.bytes.data(), width, h);
+      ASSERT_TRUE(stitch_dual_lens_rows(stitcher.get(), cut_view,
+                                        packed_yuv420(out.bytes.data(), width, h), first, rows));
+      ASSERT_TRUE(std::equal(out.y() + first * width, out.y() + (first + rows) * width,
+                             whole.y() + first * width)) << "band at " << first;
+      const int c = width / 2;
+      ASSERT_TRUE(std::equal(out.u() + first / 2 * c, out.u() + (first + rows) / 2 * c,
+                             whole.u() + first / 2 * c)) << "band at " << first;
+      ASSERT_TRUE(std::equal(out.v() + first / 2 * c, out.v() + (first + rows) / 2 * c,
+                             whole.v() + first / 2 * c)) << "band at " << first;
+    }
+    if (orientation == PhotoOrientation::kDegrees0) {
+      EXPECT_TRUE(grows);
+      EXPECT_LT(dual_lens_source_rows_read(stitcher.get(), 0, band), h / 4);
+    }
+  }
+  auto stitcher = stitcher_for(calibration(), width, width, PhotoOrientation::kDegrees0);
+  EXPECT_EQ(dual_lens_source_rows_read(nullptr, 0, 2), 0);
+  EXPECT_EQ(dual_lens_source_rows_read(stitcher.get(), h - 2, 4), 0);
+  EXPECT_EQ(dual_lens_source_rows_read(stitcher.get(), -2, 2), 0);
+}
+
 // The stitcher's own memory next to one 5376 x 2688 panorama.
 TEST(DualLensPhotoStitcher, HoldsLittleMemoryNextToTheImages) {
   const int width = 5376;
