@@ -12,13 +12,15 @@
 namespace stitch {
 
 // produce(first_row, rows) fills those rows of planes (even counts, so each
-// band holds whole chroma rows) and returns false to give up. Returns the
+// band holds whole chroma rows) and returns false to give up. While the
+// calling thread waits for a band it calls help(), which may do some of the
+// making's work ahead and returns false when there is none. Returns the
 // encoder's first failure, kJpegErrEncode when produce gave up, else
 // kJpegOk. When no thread can be started the picture is made first and
 // encoded afterwards.
-template <typename Produce>
+template <typename Produce, typename Help>
 int encode_as_produced(JpegEncoder* encoder, const PlaneSet& planes, int height, int band_rows,
-                       Produce&& produce) {
+                       Produce&& produce, Help&& help) {
   std::mutex lock;
   std::condition_variable changed;
   int rows_ready = 0;
@@ -47,7 +49,13 @@ int encode_as_produced(JpegEncoder* encoder, const PlaneSet& planes, int height,
     int ready = 0;
     {
       std::unique_lock guard(lock);
-      changed.wait(guard, [&] { return rows_ready > encoded || failed; });
+      const auto band_ready = [&] { return rows_ready > encoded || failed; };
+      while (!band_ready()) {
+        guard.unlock();
+        const bool helped = help();
+        guard.lock();
+        if (!helped) changed.wait(guard, band_ready);
+      }
       if (rows_ready <= encoded) {
         result = kJpegErrEncode;
         break;

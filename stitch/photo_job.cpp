@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -77,7 +78,8 @@ int round_up_to_even(int value) { return value + (value & 1); }
 
 // The photo decoded strip by strip, as far as the stitching needs it. A
 // damaged strip leaves its rows as decoded (or zero), as a damaged photo
-// still makes a panorama. One thread at a time uses it.
+// still makes a panorama. The stitching thread decodes what a band needs;
+// the encoding thread, while it waits for a band, decodes ahead.
 class StripDecoding {
  public:
   // A decoder that cannot deliver even its first strip has nothing to make
@@ -86,6 +88,7 @@ class StripDecoding {
   int start(std::unique_ptr<std::FILE, FileCloser> file,
             std::unique_ptr<JpegDecoder, DecoderDeleter> decoder, int image_height,
             const Yuv420& image) {
+    std::lock_guard guard(lock_);
     file_ = std::move(file);
     decoder_ = std::move(decoder);
     remaining_ = image_height;
@@ -96,22 +99,29 @@ class StripDecoding {
     advance(next_strip_rows());
     return kJpegOk;
   }
-  bool done() const { return remaining_ == 0; }
-  void decode_next_strip() {
-    if (done()) return;
-    const int requested = next_strip_rows();
-    int rows = requested;
-    jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
-    advance(requested);
-  }
   // Decodes until `rows` rows from the top are there, or all of them.
   void decode_until(int rows) {
-    while (!done() && decoded_ < rows) decode_next_strip();
+    std::lock_guard guard(lock_);
+    while (remaining_ > 0 && decoded_ < rows) decode_next_strip();
+  }
+  // One more strip unless all are decoded or another thread is decoding;
+  // false when it did nothing.
+  bool decode_ahead() {
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || remaining_ == 0) return false;
+    decode_next_strip();
+    return true;
   }
 
  private:
   int next_strip_rows() const {
     return remaining_ < kDecodeStripRows ? remaining_ : kDecodeStripRows;
+  }
+  void decode_next_strip() {
+    const int requested = next_strip_rows();
+    int rows = requested;
+    jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
+    advance(requested);
   }
   void advance(int rows) {
     remaining_ -= rows;
@@ -121,6 +131,7 @@ class StripDecoding {
     planes_.v += static_cast<std::ptrdiff_t>(planes_.v_stride) * (rows / 2);
   }
 
+  std::mutex lock_;
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::unique_ptr<JpegDecoder, DecoderDeleter> decoder_;
   PlaneSet planes_{};
@@ -194,8 +205,13 @@ class StitcherInTheMaking {
   DualLensStitcherPtr made_;
 };
 
-// Fills rows [first_row, first_row + rows) of the panorama; false gives up.
-using PanoramaBands = std::function<bool(int first_row, int rows)>;
+// make fills rows [first_row, first_row + rows) of the panorama (false
+// gives up); help does some of that work ahead for an idle thread (false
+// when there is none).
+struct PanoramaBands {
+  std::function<bool(int first_row, int rows)> make;
+  std::function<bool()> help;
+};
 
 // Band height handed from the stitching thread to the encoder.
 constexpr int kEncodeBandRows = 32;
@@ -218,7 +234,7 @@ int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int
   const std::string xmp = build_panorama_xmp(panorama.width, panorama.height);
   jpeg_encoder_set(encoder.get(), kJpegPropXmpPacket, xmp.data(), static_cast<int>(xmp.size()));
   if (const int result = encode_as_produced(encoder.get(), panorama.planes(), panorama.height,
-                                            kEncodeBandRows, make_bands);
+                                            kEncodeBandRows, make_bands.make, make_bands.help);
       result != kJpegOk)
     return result;
   return jpeg_encoder_finish(encoder.get());
@@ -268,21 +284,23 @@ int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
     if (const int result = stitch_single_lens(calibration.single, source, orientation, panorama);
         result != kPhotoJobDone)
       return result;
-    bands = [](int, int) { return true; };
+    bands = {[](int, int) { return true; }, [] { return false; }};
     return kPhotoJobDone;
   }
   // The stitcher is built on another thread meanwhile.
-  while (!making.ready() && !decoding.done()) decoding.decode_next_strip();
+  bool decoding_left = true;
+  while (decoding_left && !making.ready()) decoding_left = decoding.decode_ahead();
   stitcher = making.take();
   if (!stitcher || !allocate_image(panorama, source.width, source.width / 2))
     return kPhotoJobRefused;
   const Yuv420View from =
       packed_yuv420<const std::uint8_t>(source.data.get(), source.width, source.height);
   const Yuv420Target to = packed_yuv420(panorama.data.get(), panorama.width, panorama.height);
-  bands = [stitcher = stitcher.get(), &decoding, from, to](int first_row, int rows) {
+  bands.make = [stitcher = stitcher.get(), &decoding, from, to](int first_row, int rows) {
     decoding.decode_until(dual_lens_source_rows_read(stitcher, first_row, rows));
     return stitch_dual_lens_rows(stitcher, from, to, first_row, rows);
   };
+  bands.help = [&decoding] { return decoding.decode_ahead(); };
   return kPhotoJobDone;
 }
 
