@@ -39,6 +39,8 @@ echo "== sanitizer build ($asan)"
 cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNIVARO_BUILD_GUI=OFF -DNIVARO_SANITIZE=ON -DNIVARO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$asan" -j "$jobs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# allocator_may_return_null: an absurd size must come back as a failed
+# allocation, which the code handles, not end the test run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$asan" && ctest --output-on-failure -j "$jobs")

@@ -1,40 +1,25 @@
 // nivaro-convert on camera photos made by the simulator: output names,
 // folders, messages and exit status as a user meets them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+#include "support/shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::quoted;
 
 struct ProgramRun {
   int status;
   std::string out;
   std::string err;
 };
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::string text;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    std::fclose(file);
-  }
-  return text;
-}
 
 class ConvertPhotos : public testing::Test {
  protected:
@@ -47,20 +32,14 @@ class ConvertPhotos : public testing::Test {
   ProgramRun Convert(const std::string& arguments, const std::string& environment = "") const {
     const fs::path err = folder_ / "stderr.txt";
     const std::string command = environment + " " + NIVARO_CONVERT + " " + arguments + " 2>" +
-                                Quoted(err.string());
+                                quoted(err.string());
     ProgramRun run{-1, {}, {}};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadText(err);
+    run.out = testing_support::command_output(command, &run.status);
+    run.err = testing_support::read_text(err.string());
     return run;
   }
   std::string Out(const std::string& name) const { return (folder_ / "out" / name).string(); }
-  std::string OutDir() const { return Quoted((folder_ / "out").string()); }
+  std::string OutDir() const { return quoted((folder_ / "out").string()); }
 
   fs::path folder_;
 };
@@ -68,15 +47,15 @@ class ConvertPhotos : public testing::Test {
 std::string Sim(const std::string& name) { return std::string(NIVARO_SIM_MEDIA_DIR) + "/" + name; }
 
 TEST_F(ConvertPhotos, PrintsEachPanoramaNamedByTheConverterRule) {
-  const std::string both = Quoted(Sim("converter_dual_0.jpg")) + " " + Quoted(Sim("converter_single_0.jpg"));
+  const std::string both = quoted(Sim("converter_dual_0.jpg")) + " " + quoted(Sim("converter_single_0.jpg"));
   const ProgramRun first = Convert("--quality high --output-dir " + OutDir() + " " + both);
   EXPECT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, Out("converter_dual_0_Nivaro360_0.jpg") + "\n" +
                            Out("converter_single_0_Nivaro360_0.jpg") + "\n");
-  const ProgramRun again = Convert("--output-dir " + OutDir() + " " + Quoted(Sim("converter_dual_0.jpg")));
+  const ProgramRun again = Convert("--output-dir " + OutDir() + " " + quoted(Sim("converter_dual_0.jpg")));
   EXPECT_EQ(again.out, Out("converter_dual_0_Nivaro360_1.jpg") + "\n") << "a taken name is never overwritten";
   // A panorama is no camera file any more, and it is 2:1.
-  const ProgramRun info = Convert("--info " + Quoted(Out("converter_dual_0_Nivaro360_0.jpg")));
+  const ProgramRun info = Convert("--info " + quoted(Out("converter_dual_0_Nivaro360_0.jpg")));
   EXPECT_NE(info.out.find("\"width\": 2880, \"height\": 1440"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("\"camera_type\": 1,"), std::string::npos) << info.out;
   EXPECT_EQ(info.out.find("\"camera_type\": 2,"), std::string::npos) << info.out;
@@ -84,8 +63,8 @@ TEST_F(ConvertPhotos, PrintsEachPanoramaNamedByTheConverterRule) {
 
 TEST_F(ConvertPhotos, ARefusedFileIsReportedAndTheOthersStillConverted) {
   const std::string plain = Sim("../pano_800x400.jpg");
-  const ProgramRun run = Convert("--output-dir " + OutDir() + " " + Quoted(plain) + " " +
-                          Quoted(Sim("converter_single_90.jpg")) + " --rotation 90");
+  const ProgramRun run = Convert("--output-dir " + OutDir() + " " + quoted(plain) + " " +
+                          quoted(Sim("converter_single_90.jpg")) + " --rotation 90");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(plain + ": This file is not captured by a qualified camera!"), std::string::npos)
       << run.err;
@@ -97,13 +76,13 @@ TEST_F(ConvertPhotos, WithoutAFolderTheConverterSettingDecides) {
   // No settings file: the temporary path with "Temp" replaced.
   const fs::path temp = folder_ / "Temp";
   fs::create_directories(temp);
-  const ProgramRun run = Convert(Quoted(Sim("converter_single_0.jpg")), "TMPDIR=" + Quoted(temp.string()));
+  const ProgramRun run = Convert(quoted(Sim("converter_single_0.jpg")), "TMPDIR=" + quoted(temp.string()));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, (folder_ / "Nivaro Converter and Player" / "converter_single_0_Nivaro360_0.jpg").string() + "\n");
 }
 
 TEST_F(ConvertPhotos, UsageErrorsAndAMissingFolder) {
-  const std::string photo = Quoted(Sim("converter_single_0.jpg"));
+  const std::string photo = quoted(Sim("converter_single_0.jpg"));
   const std::string usage_errors[] = {"--rotation 45 " + photo, "--quality best " + photo,
                                      "--start 50 --end 40 " + photo, "--output-dir",
                                      "--quality high"};
@@ -112,7 +91,7 @@ TEST_F(ConvertPhotos, UsageErrorsAndAMissingFolder) {
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_NE(run.err.find("usage:"), std::string::npos) << arguments;
   }
-  const ProgramRun missing = Convert("--output-dir " + Quoted((folder_ / "nowhere").string()) + " " + photo);
+  const ProgramRun missing = Convert("--output-dir " + quoted((folder_ / "nowhere").string()) + " " + photo);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Output Path does not exist."), std::string::npos) << missing.err;
 }

@@ -1,9 +1,9 @@
 // nivaro-convert --info on camera files made by the simulator.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+
+#include "support/shell.h"
 
 namespace {
 
@@ -13,15 +13,9 @@ struct CommandResult {
 };
 
 CommandResult Convert(const std::string& arguments) {
-  std::string command = std::string(NIVARO_CONVERT) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
   CommandResult run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = testing_support::command_output(
+      std::string(NIVARO_CONVERT) + " " + arguments + " 2>/dev/null", &run.status);
   return run;
 }
 

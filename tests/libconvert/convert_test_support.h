@@ -3,16 +3,12 @@
 // library bound by name as the programs bind it, ffprobe's report, decoded
 // output frames and the simulator's ground truth.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -20,43 +16,25 @@
 #include <vector>
 
 #include "libconvert/conversion_binding.h"
+#include "support/file_bytes.h"
+#include "support/scene_truth.h"
+#include "support/shell.h"
 
 namespace convert_test {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::Bytes;
+using testing_support::command_output;
+using testing_support::contains;
+using testing_support::Netpbm;
+using testing_support::Psnr;
+using testing_support::quoted;
+using testing_support::read_bytes;
+using testing_support::read_netpbm;
+using testing_support::write_bytes;
 
 inline std::string media(const std::string& name) {
   return std::string(NIVARO_CONVERT_MEDIA_DIR) + "/" + name;
-}
-
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Standard output of a shell command; its exit status in status.
-inline std::string command_output(const std::string& command, int* status = nullptr) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  std::string output;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
-}
-
-inline Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // libconvert.so, loaded once by name from next to the test programs.
@@ -109,35 +87,6 @@ inline double probe_duration(const std::string& path) {
                      nullptr);
 }
 
-inline bool contains(const Bytes& bytes, const std::string& text) {
-  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
-
-// A binary PPM (3 channels) or PGM (1 channel) as the simulator writes it.
-struct Netpbm {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::vector<std::uint8_t> samples;
-  std::uint8_t at(int column, int row, int channel) const {
-    return samples[(static_cast<std::size_t>(row) * width + column) * channels + channel];
-  }
-};
-
-inline Netpbm read_netpbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  Netpbm image;
-  in >> magic >> image.width >> image.height >> maximum;
-  in.get();
-  image.channels = magic == "P6" ? 3 : 1;
-  image.samples.resize(static_cast<std::size_t>(image.width) * image.height * image.channels);
-  in.read(reinterpret_cast<char*>(image.samples.data()), static_cast<std::streamsize>(image.samples.size()));
-  if (!in || maximum != 255) throw std::runtime_error("unreadable " + path);
-  return image;
-}
-
 // One decoded frame as ffmpeg gives it: planar yuv420p.
 struct Yuv420Frame {
   int width = 0;
@@ -161,32 +110,15 @@ inline Yuv420Frame decode_frame(const std::string& path, int width, int height, 
   return frame;
 }
 
-struct Psnr {
-  double decibels;
-  long pixels;
-};
-
 // Luma PSNR of a limited-range luma plane (BT.601, as ffmpeg codes the
 // simulator's RGB) against the RGB scene over the mask's covered pixels;
 // shift moves the panorama by that many columns.
 inline Psnr luma_psnr(const std::uint8_t* luma, const Netpbm& truth, const Netpbm& mask,
                       int shift = 0) {
-  double squared = 0;
-  long pixels = 0;
-  for (int row = 0; row < truth.height; ++row) {
-    for (int column = 0; column < truth.width; ++column) {
-      if (mask.at(column, row, 0) == 0) continue;
-      const int from = (column + shift + truth.width) % truth.width;
-      const double stitched =
-          (luma[static_cast<std::size_t>(row) * truth.width + from] - 16.0) * 255.0 / 219.0;
-      const double expected = 0.299 * truth.at(column, row, 0) + 0.587 * truth.at(column, row, 1) +
-                              0.114 * truth.at(column, row, 2);
-      squared += (stitched - expected) * (stitched - expected);
-      ++pixels;
-    }
-  }
-  const double mse = squared / static_cast<double>(pixels > 0 ? pixels : 1);
-  return {10 * std::log10(255.0 * 255.0 / (mse > 1e-12 ? mse : 1e-12)), pixels};
+  const auto full_range = [&](int column, int row) {
+    return (luma[static_cast<std::size_t>(row) * truth.width + column] - 16.0) * 255.0 / 219.0;
+  };
+  return testing_support::scene_luma_psnr(full_range, truth, mask, shift);
 }
 
 // A folder of its own for each test, removed afterwards.

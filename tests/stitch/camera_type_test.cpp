@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "stitch/calibration.h"
 #include "stitch/calibration_key.h"
 #include "stitch/result_codes.h"
+#include "support/shell.h"
 #include "test_bytes.h"
 
 namespace {
@@ -197,12 +197,9 @@ TEST_F(GetCameraType, SplicedFilesStayValidForFfprobe) {
     const std::string path = write(name, data);
     const std::string command =
         "ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-    EXPECT_EQ(pclose(pipe), 0) << name << ": " << output;
+    int status = -1;
+    const std::string output = testing_support::command_output(command, &status);
+    EXPECT_EQ(status, 0) << name << ": " << output;
     EXPECT_NE(output.find(name == "camera.mp4" ? "640,320" : "800,400"), std::string::npos)
         << output;
   }

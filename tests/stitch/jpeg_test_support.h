@@ -4,7 +4,6 @@
 // marker walk over a stream, and the codec driven the way the photo job
 // drives it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include <jpeglib.h>
 
 #include "stitch/jpeg_codec.h"
+#include "support/shell.h"
 #include "test_bytes.h"
 
 namespace jpeg_test {
@@ -27,6 +27,8 @@ namespace jpeg_test {
 using stitch_test::Bytes;
 using stitch_test::read_file;
 using stitch_test::write_file;
+using testing_support::command_output;
+using testing_support::quoted;
 
 // ---- Files and tools -------------------------------------------------------
 
@@ -39,25 +41,6 @@ inline std::string temporary_path(const std::string& name) {
     if (c == '/') c = '_';
   }
   return testing::TempDir() + "nivaro-" + prefix + "-" + name;
-}
-
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Standard output of a shell command; its exit status in status.
-inline std::string command_output(const std::string& command, int* status = nullptr) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  std::string output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
 }
 
 // ---- Pictures --------------------------------------------------------------

@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <map>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,68 +16,29 @@
 #include "stitch/calibration.h"
 #include "stitch/photo_job.h"
 #include "stitch/spherical.h"
+#include "support/file_bytes.h"
+#include "support/scene_truth.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sim_test::media;
+using testing_support::Bytes;
+using testing_support::contains;
+using testing_support::Netpbm;
+using testing_support::Psnr;
+using testing_support::read_bytes;
+using testing_support::read_netpbm;
+using testing_support::write_bytes;
 
-// A binary PPM (3 channels) or PGM (1 channel) as the simulator writes it.
-struct Netpbm {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::vector<std::uint8_t> samples;
-  std::uint8_t at(int column, int row, int channel) const {
-    return samples[(static_cast<std::size_t>(row) * width + column) * channels + channel];
-  }
-};
-
-Netpbm read_netpbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maximum = 0;
-  Netpbm image;
-  in >> magic >> image.width >> image.height >> maximum;
-  in.get();
-  image.channels = magic == "P6" ? 3 : 1;
-  image.samples.resize(static_cast<std::size_t>(image.width) * image.height * image.channels);
-  in.read(reinterpret_cast<char*>(image.samples.data()), static_cast<std::streamsize>(image.samples.size()));
-  if (!in || maximum != 255) throw std::runtime_error("unreadable " + path);
-  return image;
-}
-
-// JPEG's luma of an RGB colour (ITU-R BT.601, full range).
-double luma(const Netpbm& rgb, int column, int row) {
-  return 0.299 * rgb.at(column, row, 0) + 0.587 * rgb.at(column, row, 1) +
-         0.114 * rgb.at(column, row, 2);
-}
-
-struct Psnr {
-  double decibels;
-  long pixels;
-};
-
-// Luma PSNR of the panorama against the scene over the covered pixels;
-// shift moves the panorama by that many columns (to show what a one-pixel
-// misplacement costs).
+// Luma PSNR of the panorama (decoded as YCbCr: channel 0 is JPEG's
+// full-range luma) against the scene over the covered pixels.
 Psnr luma_psnr(const sim_test::Picture& panorama, const Netpbm& truth, const Netpbm& mask,
                int shift = 0) {
-  double squared = 0;
-  long pixels = 0;
-  for (int row = 0; row < truth.height; ++row) {
-    for (int column = 0; column < truth.width; ++column) {
-      if (mask.at(column, row, 0) == 0) continue;
-      const int from = (column + shift + truth.width) % truth.width;
-      const double stitched =
-          panorama.rgb[(static_cast<std::size_t>(row) * panorama.width + from) * 3];
-      const double error = stitched - luma(truth, column, row);
-      squared += error * error;
-      ++pixels;
-    }
-  }
-  const double mse = squared / static_cast<double>(pixels > 0 ? pixels : 1);
-  return {10 * std::log10(255.0 * 255.0 / (mse > 1e-12 ? mse : 1e-12)), pixels};
+  const auto stored_luma = [&](int column, int row) {
+    return static_cast<double>(panorama.rgb[(static_cast<std::size_t>(row) * panorama.width + column) * 3]);
+  };
+  return testing_support::scene_luma_psnr(stored_luma, truth, mask, shift);
 }
 
 class PhotoJob : public testing::Test {
@@ -146,18 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- What the job writes -------------------------------------------------
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 struct Segment {
   int marker;  // 0xE0, 0xE1, 0xDB, ...
   std::size_t offset;  // of the 0xFF byte
@@ -181,10 +128,6 @@ std::vector<Segment> jpeg_segments(const Bytes& jpeg) {
 
 bool starts_with(const Bytes& body, const std::string& text) {
   return body.size() >= text.size() && std::equal(text.begin(), text.end(), body.begin());
-}
-
-bool contains(const Bytes& bytes, const std::string& text) {
-  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
 // The 64 entries of each DQT table, by table id.

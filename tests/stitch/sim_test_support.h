@@ -15,33 +15,18 @@
 #include <vector>
 
 #include "stitch/lens_map.h"
+#include "support/shell.h"
 
 namespace sim_test {
+
+using testing_support::command_output;
+using testing_support::quoted;
 
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kStep = 2 * kPi / 180;
 
 inline std::string media(const std::string& name) {
   return std::string(NIVARO_SIM_MEDIA_DIR) + "/" + name;
-}
-
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Standard output of a shell command; its exit status in status.
-inline std::string command_output(const std::string& command, int* status = nullptr) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  std::string output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
 }
 
 // The simulator arguments that made a file of the fixture.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/shell.h"
 #include "test_bytes.h"
 
 namespace {
@@ -173,12 +174,10 @@ TEST_F(IsSphericalVideo, AgreesWithFfprobe) {
       write("sphere.mp4",
             stitch_test::add_to_first_trak(
                 plain_mp4(), stitch_test::spherical_uuid_box(stitch_test::spherical_xml())));
-  FILE* pipe = popen(("ffprobe -hide_banner '" + path + "' 2>&1").c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char chunk[256];
-  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) output += chunk;
-  ASSERT_EQ(pclose(pipe), 0) << output;
+  int status = -1;
+  const std::string output =
+      testing_support::command_output("ffprobe -hide_banner '" + path + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("equirectangular"), std::string::npos) << output;
   EXPECT_EQ(stitch::is_spherical_video(path.c_str()), 1);
 }

@@ -1,55 +1,36 @@
 // nivaro-camera-sim as its users run it: usage errors, refusals that leave
 // no file behind, scenes from image and video files, repeatable output.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "support/file_bytes.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::quoted;
+using testing_support::read_text;
 
 struct ProgramRun {
   int status;
   std::string output;  // standard output and standard error
 };
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 ProgramRun run(const std::string& arguments, const std::string& environment = "",
         const std::string& input_file = "") {
   std::string command = environment + " " + quoted(NIVARO_CAMERA_SIM) + " " + arguments;
   if (!input_file.empty()) command += " < " + quoted(input_file);
   command += " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
   ProgramRun result{-1, ""};
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.output = testing_support::command_output(command, &result.status);
   return result;
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::string bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  std::fclose(file);
-  return bytes;
 }
 
 class CameraSimulator : public testing::Test {
@@ -147,7 +128,7 @@ TEST_F(CameraSimulator, MakesTheSamePhotoEveryTime) {
   const std::string arguments = "--kind dual --media photo --size 640x320 --seam 6 --output ";
   ASSERT_EQ(run(arguments + quoted(path("a.jpg"))).status, 0);
   ASSERT_EQ(run(arguments + quoted(path("b.jpg"))).status, 0);
-  EXPECT_EQ(file_bytes(path("a.jpg")), file_bytes(path("b.jpg")));
+  EXPECT_EQ(read_text(path("a.jpg")), read_text(path("b.jpg")));
   EXPECT_GT(fs::file_size(path("a.jpg")), 10000u);
 }
 
@@ -174,14 +155,10 @@ TEST_F(CameraSimulator, RendersScenesFromImageAndVideoFiles) {
   // Frames of a video scene differ from one another: the scene plays.
   std::string first, last;
   for (const auto& [index, target] : {std::pair{0, &first}, std::pair{4, &last}}) {
-    FILE* pipe = popen(("ffmpeg -nostdin -v error -i " + quoted(path("dual.mp4")) +
-                        " -vf " + quoted("select=eq(n\\," + std::to_string(index) + ")") +
-                        " -frames:v 1 -f rawvideo -pix_fmt gray -").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) target->append(buffer, got);
-    pclose(pipe);
+    *target = testing_support::command_output(
+        "ffmpeg -nostdin -v error -i " + quoted(path("dual.mp4")) + " -vf " +
+        quoted("select=eq(n\\," + std::to_string(index) + ")") +
+        " -frames:v 1 -f rawvideo -pix_fmt gray -");
   }
   ASSERT_EQ(first.size(), 640u * 320u);
   EXPECT_NE(first, last);
