@@ -2,9 +2,13 @@
 //   convert_bench VIDEO...
 // For each dual-lens camera video and each quality column: nivaro-convert's
 // video job (ConvertVideo: the converter's argument vector through
-// libconvert.so), ffmpeg decoding and encoding alone with the same x264
-// settings, and ffmpeg's v360 filter (dfisheye to equirect, bilinear, the
-// calibration's field of view) with the same settings. Each run is a child
+// libconvert.so); ffmpeg decoding and encoding alone with the same x264
+// settings, once re-encoding the source's own frames and once decoding the
+// source while encoding the finished panorama (made beforehand and read as
+// raw frames: the limit of any converter, as x264 spends more on a
+// panorama than on two fisheye circles in black); and ffmpeg's v360 filter
+// (dfisheye to equirect, bilinear, the calibration's field of view) with the
+// same settings. Each run is a child
 // process: frames per second of the source, the processor time it used and
 // its peak memory. The three take turns, kRuns times, and the fastest run of
 // each counts: on a shared machine, other work only ever slows a run down.
@@ -119,6 +123,37 @@ std::vector<std::string> ffmpeg(const std::string& video, const std::vector<std:
   return command;
 }
 
+// Decodes the source (to nothing) while encoding the raw panorama frames
+// with the column's settings, keeping the source's sound.
+std::vector<std::string> ffmpeg_limit(const std::string& video, const std::string& raw_panorama,
+                                      const std::string& size, const std::string& rate,
+                                      const Column& column, const std::string& output) {
+  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", video,
+                                      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
+                                      "-r", rate, "-i", raw_panorama, "-map", "1:v", "-map", "0:a?",
+                                      "-c:v", "libx264"};
+  command.insert(command.end(), column.x264.begin(), column.x264.end());
+  command.insert(command.end(), {"-c:a", "copy", output, "-map", "0:v", "-f", "null", "-"});
+  return command;
+}
+
+// The panorama of video as raw 4:2:0 frames, from a "High" conversion.
+bool make_raw_panorama(const std::string& video, const fs::path& scratch, const std::string& raw) {
+  const std::string converted = (scratch / "reference.mp4").string();
+  const Measure made = measure([&] {
+    std::string message;
+    return ConvertVideo(video, converted, 0, 2, 0, 100, message) ==
+           VideoConversionOutcome::kConverted;
+  });
+  if (!made.ok) return false;
+  const Measure decoded = measure([&] {
+    return run_program({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", converted, "-f",
+                        "rawvideo", "-pix_fmt", "yuv420p", raw});
+  });
+  fs::remove(converted);
+  return decoded.ok;
+}
+
 std::string cell(const Measure& m, double frames) {
   if (!m.ok) return "failed";
   char text[64];
@@ -146,20 +181,31 @@ void bench_video(const std::string& video, const fs::path& scratch) {
   std::snprintf(fov, sizeof fov, "%g", static_cast<double>(calibration.dual.field_of_view));
   const std::string v360 = std::string("v360=dfisheye:equirect:ih_fov=") + fov + ":iv_fov=" + fov +
                            ":interp=line:w=" + std::to_string(width) + ":h=" + std::to_string(width / 2);
+  const std::string rate = probe(video, "stream=r_frame_rate");
+  const std::string panorama_size = std::to_string(width) + "x" + std::to_string(width / 2);
+  const std::string raw = (scratch / "panorama.yuv").string();
+  const bool have_raw = make_raw_panorama(video, scratch, raw);
   std::printf("\n### %s (%s, %.0f frames, fov %s)\n\n", fs::path(video).filename().c_str(),
               size.c_str(), frames, fov);
-  std::printf("| Quality | nivaro-convert fps (CPU) | decode+encode fps (CPU) | v360 fps (CPU) | "
-              "vs v360 | vs decode+encode | peak MB (nivaro / d+e / v360) |\n"
-              "|---|---|---|---|---|---|---|\n");
+  std::printf("| Quality | nivaro-convert fps (CPU) | decode + encode of the panorama fps (CPU) | "
+              "decode + re-encode of the source fps (CPU) | v360 fps (CPU) | vs v360 | "
+              "vs decode + encode of the panorama | vs decode + re-encode of the source | "
+              "peak MB (nivaro / limit / re-encode / v360) |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
   for (const Column& column : kColumns) {
     const std::string ours = (scratch / "ours.mp4").string();
-    Measure converted, plain, filtered;
+    Measure converted, limit, plain, filtered;
     for (int run = 0; run < kRuns; ++run) {
       converted.keep_best(measure([&] {
         std::string message;
         return ConvertVideo(video, ours, 0, column.quality_index, 0, 100, message) ==
                VideoConversionOutcome::kConverted;
       }));
+      if (have_raw)
+        limit.keep_best(measure([&] {
+          return run_program(ffmpeg_limit(video, raw, panorama_size, rate, column,
+                                          (scratch / "limit.mp4").string()));
+        }));
       plain.keep_best(measure([&] {
         return run_program(ffmpeg(video, {}, column, (scratch / "plain.mp4").string()));
       }));
@@ -167,13 +213,15 @@ void bench_video(const std::string& video, const fs::path& scratch) {
         return run_program(ffmpeg(video, {"-vf", v360}, column, (scratch / "v360.mp4").string()));
       }));
     }
-    std::printf("| %s | %s | %s | %s | %s | %s | %.0f / %.0f / %.0f |\n", column.name,
-                cell(converted, frames).c_str(), cell(plain, frames).c_str(),
-                cell(filtered, frames).c_str(), ratio(converted, filtered).c_str(),
-                ratio(converted, plain).c_str(), converted.peak_mb, plain.peak_mb,
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f / %.0f / %.0f / %.0f |\n",
+                column.name, cell(converted, frames).c_str(), cell(limit, frames).c_str(),
+                cell(plain, frames).c_str(), cell(filtered, frames).c_str(),
+                ratio(converted, filtered).c_str(), ratio(converted, limit).c_str(),
+                ratio(converted, plain).c_str(), converted.peak_mb, limit.peak_mb, plain.peak_mb,
                 filtered.peak_mb);
     std::fflush(stdout);
   }
+  fs::remove(raw);
 }
 
 }  // namespace
