@@ -5,8 +5,14 @@
 
 std::string FormatJobTime(std::int64_t milliseconds) {
   char text[64];
-  std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64,
-                milliseconds / 3600000, (milliseconds / 60000) % 60, (milliseconds / 1000) % 60);
+  int length = std::snprintf(text, sizeof text, "%02" PRId64 ":%02" PRId64 ":%02" PRId64,
+                             milliseconds / 3600000, (milliseconds / 60000) % 60,
+                             (milliseconds / 1000) % 60);
+  // Whole seconds alone would cut up to a second off the end of the range
+  // (all of a 90.5 s video but its last half second).
+  if (const std::int64_t fraction = milliseconds % 1000; fraction != 0 && length > 0)
+    std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), ".%03" PRId64,
+                  fraction);
   return text;
 }
 

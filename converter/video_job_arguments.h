@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// "%02d:%02d:%02d" of milliseconds: hours (not wrapped), minutes, seconds.
+// "%02d:%02d:%02d" of milliseconds: hours (not wrapped), minutes, seconds;
+// ".%03d" milliseconds follow when the time is not whole seconds.
 std::string FormatJobTime(std::int64_t milliseconds);
 
 // The trimmed range of a video of lengthMs milliseconds between startPercent

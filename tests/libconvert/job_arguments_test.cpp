@@ -50,8 +50,8 @@ TEST(JobArguments, ReadsEveryColumnTheConverterBuilds) {
     EXPECT_TRUE(job->dewarp);
     EXPECT_EQ(job->input, "/videos/a b.mp4");
     EXPECT_EQ(job->output, "/out/a b_Nivaro360_1.mp4");
-    EXPECT_EQ(job->start_us, 372'000'000);     // 10 % of 3723 s, whole seconds: 00:06:12
-    EXPECT_EQ(job->duration_us, 372'000'000);
+    EXPECT_EQ(job->start_us, 372'300'000);  // 10 % of 3723 s: 00:06:12.300
+    EXPECT_EQ(job->duration_us, 372'300'000);
     EXPECT_EQ(job->bit_rate, column.bit_rate);
     EXPECT_EQ(job->rate_num, column.rate_num);
     if (column.rate_num > 0) {
