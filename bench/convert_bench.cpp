@@ -4,7 +4,7 @@
 // video job (ConvertVideo: the converter's argument vector through
 // libconvert.so); ffmpeg decoding and encoding alone with the same x264
 // settings, once re-encoding the source's own frames and once decoding the
-// source while encoding the finished panorama (made beforehand and read as
+// source while encoding the finished panorama (stitched beforehand and read as
 // raw frames: the limit of any converter, as x264 spends more on a
 // panorama than on two fisheye circles in black); and ffmpeg's v360 filter
 // (dfisheye to equirect, bilinear, the calibration's field of view) with the
@@ -24,11 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/video_conversion.h"
+#include "libconvert/frame_stitcher.h"
 #include "libconvert/video_calibration.h"
+#include "stitch/yuv_planes.h"
 
 namespace {
 
@@ -137,21 +140,36 @@ std::vector<std::string> ffmpeg_limit(const std::string& video, const std::strin
   return command;
 }
 
-// The panorama of video as raw 4:2:0 frames, from a "High" conversion.
-bool make_raw_panorama(const std::string& video, const fs::path& scratch, const std::string& raw) {
-  const std::string converted = (scratch / "reference.mp4").string();
-  const Measure made = measure([&] {
-    std::string message;
-    return ConvertVideo(video, converted, 0, 2, 0, 100, message) ==
-           VideoConversionOutcome::kConverted;
-  });
-  if (!made.ok) return false;
-  const Measure decoded = measure([&] {
-    return run_program({"ffmpeg", "-nostdin", "-y", "-v", "error", "-i", converted, "-f",
-                        "rawvideo", "-pix_fmt", "yuv420p", raw});
-  });
-  fs::remove(converted);
-  return decoded.ok;
+// The panorama of video as raw 4:2:0 frames: the source decoded by ffmpeg
+// and stitched with the library's own stitcher, never encoded in between
+// (an encoded generation is smoother, and cheaper for x264 to encode again).
+bool make_raw_panorama(const std::string& video, const convert::VideoCalibration& calibration,
+                       int width, int height, const std::string& raw) {
+  std::unique_ptr<convert::FrameStitcher> stitcher;
+  if (convert::FrameStitcher::create(calibration, width, height, 0, stitcher) !=
+      convert::FrameStitcher::Status::kOk)
+    return false;
+  const std::string command = "ffmpeg -nostdin -v error -i '" + video +
+                              "' -f rawvideo -pix_fmt yuv420p -";
+  std::FILE* frames = popen(command.c_str(), "r");
+  std::FILE* output = std::fopen(raw.c_str(), "wb");
+  std::vector<std::uint8_t> source(stitch::yuv420_size(width, height));
+  std::vector<std::uint8_t> panorama(
+      stitch::yuv420_size(stitcher->output_width(), stitcher->output_height()));
+  long long stitched = 0;
+  while (frames != nullptr && output != nullptr &&
+         std::fread(source.data(), 1, source.size(), frames) == source.size()) {
+    const auto target =
+        stitch::packed_yuv420(panorama.data(), stitcher->output_width(), stitcher->output_height());
+    if (!stitcher->stitch(stitch::packed_yuv420<const std::uint8_t>(source.data(), width, height),
+                          target) ||
+        std::fwrite(panorama.data(), 1, panorama.size(), output) != panorama.size())
+      break;
+    ++stitched;
+  }
+  const bool decoded = frames != nullptr && pclose(frames) == 0;
+  const bool written = output != nullptr && std::fclose(output) == 0;
+  return decoded && written && stitched > 0;
 }
 
 std::string cell(const Measure& m, double frames) {
@@ -184,7 +202,8 @@ void bench_video(const std::string& video, const fs::path& scratch) {
   const std::string rate = probe(video, "stream=r_frame_rate");
   const std::string panorama_size = std::to_string(width) + "x" + std::to_string(width / 2);
   const std::string raw = (scratch / "panorama.yuv").string();
-  const bool have_raw = make_raw_panorama(video, scratch, raw);
+  const bool have_raw =
+      make_raw_panorama(video, calibration, width, std::atoi(size.c_str() + size.find(',') + 1), raw);
   std::printf("\n### %s (%s, %.0f frames, fov %s)\n\n", fs::path(video).filename().c_str(),
               size.c_str(), frames, fov);
   std::printf("| Quality | nivaro-convert fps (CPU) | decode + encode of the panorama fps (CPU) | "
