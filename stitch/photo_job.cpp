@@ -1,6 +1,7 @@
 #include "stitch/photo_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -101,12 +102,18 @@ class StripDecoding {
   }
   // Decodes until `rows` rows from the top are there, or all of them.
   void decode_until(int rows) {
+    needed_.fetch_add(1);
     std::lock_guard guard(lock_);
+    needed_.fetch_sub(1);
     while (remaining_ > 0 && decoded_ < rows) decode_next_strip();
   }
-  // One more strip unless all are decoded or another thread is decoding;
-  // false when it did nothing.
+  // One more strip unless all are decoded, another thread is decoding or
+  // one waits to: false when it did nothing. Stepping back for a waiting
+  // thread matters, as the lock is not fair: a helper taking strip after
+  // strip would otherwise keep the stitching thread out until the whole
+  // photo is decoded.
   bool decode_ahead() {
+    if (needed_.load() > 0) return false;
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard.owns_lock() || remaining_ == 0) return false;
     decode_next_strip();
@@ -132,6 +139,7 @@ class StripDecoding {
   }
 
   std::mutex lock_;
+  std::atomic<int> needed_{0};  // threads waiting in decode_until
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::unique_ptr<JpegDecoder, DecoderDeleter> decoder_;
   PlaneSet planes_{};
@@ -170,8 +178,28 @@ int stitch_single_lens(const SingleLensCalibration& lens, const Yuv420& source,
   return kPhotoJobDone;
 }
 
-// The dual-lens stitcher, created on a second thread while the photo is
-// being decoded: it needs only the calibration and the frame size.
+// What stitching a dual-lens photo needs besides the photo itself.
+struct DualLensTools {
+  DualLensStitcherPtr stitcher;
+  Yuv420 panorama;  // W x W/2, its pages already faulted in
+};
+
+DualLensTools make_dual_lens_tools(const DualLensCalibration& lenses, int width,
+                                   PhotoOrientation orientation) {
+  DualLensTools tools;
+  tools.stitcher.reset(
+      create_dual_lens_stitcher(&lenses, width, width / 2, width, width / 2, orientation));
+  // The kernel zeroes a fresh page when it is first touched; done here, it
+  // happens while the photo is still decoding instead of in the middle of
+  // the stitching.
+  if (tools.stitcher && allocate_image(tools.panorama, width, width / 2))
+    fault_in_pages(tools.panorama.data.get(), tools.panorama.size());
+  return tools;
+}
+
+// The dual-lens stitcher and the panorama's buffer, made on a second thread
+// while the photo is being decoded: they need only the calibration and the
+// frame size.
 class StitcherInTheMaking {
  public:
   StitcherInTheMaking() = default;
@@ -181,12 +209,12 @@ class StitcherInTheMaking {
 
   void start(const DualLensCalibration& lenses, int width, PhotoOrientation orientation) {
     auto make = [lenses, width, orientation] {
-      return create_dual_lens_stitcher(&lenses, width, width / 2, width, width / 2, orientation);
+      return make_dual_lens_tools(lenses, width, orientation);
     };
     try {
       making_ = std::async(std::launch::async, make);
     } catch (const std::system_error&) {
-      made_.reset(make());
+      made_ = make();
     }
   }
   // True when take() would not wait.
@@ -194,15 +222,16 @@ class StitcherInTheMaking {
     return !making_.valid() ||
            making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   }
-  // The stitcher (none when creation failed or never started).
-  DualLensStitcherPtr take() {
-    if (making_.valid()) made_.reset(making_.get());
+  // The tools (no stitcher or no panorama when making them failed or never
+  // started).
+  DualLensTools take() {
+    if (making_.valid()) made_ = making_.get();
     return std::move(made_);
   }
 
  private:
-  std::future<DualLensPhotoStitcher*> making_;
-  DualLensStitcherPtr made_;
+  std::future<DualLensTools> making_;
+  DualLensTools made_;
 };
 
 // make fills rows [first_row, first_row + rows) of the panorama (false
@@ -290,9 +319,10 @@ int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
   // The stitcher is built on another thread meanwhile.
   bool decoding_left = true;
   while (decoding_left && !making.ready()) decoding_left = decoding.decode_ahead();
-  stitcher = making.take();
-  if (!stitcher || !allocate_image(panorama, source.width, source.width / 2))
-    return kPhotoJobRefused;
+  DualLensTools tools = making.take();
+  if (!tools.stitcher || tools.panorama.data == nullptr) return kPhotoJobRefused;
+  stitcher = std::move(tools.stitcher);
+  panorama = std::move(tools.panorama);
   const Yuv420View from =
       packed_yuv420<const std::uint8_t>(source.data.get(), source.width, source.height);
   const Yuv420Target to = packed_yuv420(panorama.data.get(), panorama.width, panorama.height);

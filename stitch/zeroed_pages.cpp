@@ -44,4 +44,13 @@ ZeroedPages allocate_zeroed_pages(std::size_t size) {
   return ZeroedPages(block, ZeroedPagesDeleter{mapped_bytes, mapping});
 }
 
+void fault_in_pages(std::uint8_t* block, std::size_t size) {
+  constexpr std::size_t kSmallestPage = 4096;
+  // A store, not a load: a load would map the shared zero page first and
+  // fault a second time at the first real write. volatile: the stores must
+  // happen although they change nothing.
+  volatile std::uint8_t* bytes = block;
+  for (std::size_t offset = 0; offset < size; offset += kSmallestPage) bytes[offset] = 0;
+}
+
 }  // namespace stitch

@@ -19,4 +19,9 @@ using ZeroedPages = std::unique_ptr<std::uint8_t[], ZeroedPagesDeleter>;
 // Null when the memory is not there.
 ZeroedPages allocate_zeroed_pages(std::size_t size);
 
+// Writes a zero into every page of a fresh buffer (one that still holds only
+// zeros), so that the kernel's page faults happen now, on the calling
+// thread, rather than on first use.
+void fault_in_pages(std::uint8_t* block, std::size_t size);
+
 }  // namespace stitch
