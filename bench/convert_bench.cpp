@@ -209,8 +209,9 @@ void bench_video(const std::string& video, const fs::path& scratch) {
   std::printf("| Quality | nivaro-convert fps (CPU) | decode + encode of the panorama fps (CPU) | "
               "decode + re-encode of the source fps (CPU) | v360 fps (CPU) | vs v360 | "
               "vs decode + encode of the panorama | vs decode + re-encode of the source | "
-              "peak MB (nivaro / limit / re-encode / v360) |\n"
-              "|---|---|---|---|---|---|---|---|---|\n");
+              "peak MB (nivaro / limit / re-encode / v360) | "
+              "limit vs v360 (a free stitch's best) |\n"
+              "|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Column& column : kColumns) {
     const std::string ours = (scratch / "ours.mp4").string();
     Measure converted, limit, plain, filtered;
@@ -232,12 +233,12 @@ void bench_video(const std::string& video, const fs::path& scratch) {
         return run_program(ffmpeg(video, {"-vf", v360}, column, (scratch / "v360.mp4").string()));
       }));
     }
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f / %.0f / %.0f / %.0f |\n",
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f / %.0f / %.0f / %.0f | %s |\n",
                 column.name, cell(converted, frames).c_str(), cell(limit, frames).c_str(),
                 cell(plain, frames).c_str(), cell(filtered, frames).c_str(),
                 ratio(converted, filtered).c_str(), ratio(converted, limit).c_str(),
                 ratio(converted, plain).c_str(), converted.peak_mb, limit.peak_mb, plain.peak_mb,
-                filtered.peak_mb);
+                filtered.peak_mb, ratio(limit, filtered).c_str());
     std::fflush(stdout);
   }
   fs::remove(raw);
