@@ -27,6 +27,20 @@ void OnNotify(CMediaPlayer*, int kind, int, std::int32_t) {
   if (kind == player::kNotifyStopped) ended = true;
 }
 
+// The player window's share of playback: each drawn frame runs RenderTick on
+// the window thread, which is where a draw holding the lock is felt.
+class OwnerWindow : public QWidget, public platform::MessageTarget {
+ public:
+  CMediaPlayer* core = nullptr;
+  platform::LResult WindowProc(unsigned message, platform::WParam, platform::LParam) override {
+    if (message == player::UM_FRAME_DRAWN && core) core->RenderTick();
+    return 0;
+  }
+  bool event(QEvent* e) override {
+    return platform::DispatchWindowMessage(*this, e) || QWidget::event(e);
+  }
+};
+
 struct FrameWatch {
   QElapsedTimer sincePlay;
   qint64 firstFrameMs = -1;
@@ -122,7 +136,8 @@ int SourceFrames(const QString& path) {
 
 void Report(const char* label, int sourceFrames, const RunResult& r) {
   const double frames = r.draw.framesDrawn ? static_cast<double>(r.draw.framesDrawn) : 1.0;
-  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %.2f | %lld |\n", label,
+  const double waits = r.draw.windowLockWaits ? static_cast<double>(r.draw.windowLockWaits) : 1.0;
+  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %.2f | %lld | %.3f |\n", label,
               sourceFrames,
               static_cast<unsigned long long>(r.draw.framesDrawn),
               static_cast<long long>(sourceFrames) - static_cast<long long>(r.draw.framesDrawn),
@@ -130,7 +145,8 @@ void Report(const char* label, int sourceFrames, const RunResult& r) {
               static_cast<double>(r.draw.drawCpuNanoseconds) / frames / 1e6,
               static_cast<double>(r.draw.drawWallNanoseconds) / frames / 1e6,
               static_cast<double>(r.draw.uploadWallNanoseconds) / frames / 1e6,
-              static_cast<long long>(r.firstFrameMs));
+              static_cast<long long>(r.firstFrameMs),
+              static_cast<double>(r.draw.windowLockWaitNanoseconds) / waits / 1e6);
 }
 
 }  // namespace
@@ -142,13 +158,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
-  CVideoControl surface;
+  OwnerWindow owner;
+  owner.resize(1024, 512);
+  CVideoControl surface(&owner);
   surface.setGeometry(0, 0, 1024, 512);
-  surface.show();
+  owner.show();
   FrameWatch watch;
   CMediaPlayer core;
   core.videoWindow = &surface;
   core.notify = OnNotify;
+  owner.core = &core;
   if (core.glMajor < 2) {
     std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
     return 1;
@@ -159,8 +178,9 @@ int main(int argc, char** argv) {
   std::printf("Playback of %s in a 1024x512 window\n\n", argv[1]);
   const int sourceFrames = SourceFrames(path);
   std::printf("| run | source frames | frames drawn | frames not drawn | engine: decoded / lost | "
-              "draw CPU ms/frame | draw wall ms/frame | of which upload ms | Play to first frame ms |\n"
-              "|---|---|---|---|---|---|---|---|---|\n");
+              "draw CPU ms/frame | draw wall ms/frame | of which upload ms | Play to first frame ms | "
+              "RenderTick lock wait ms |\n"
+              "|---|---|---|---|---|---|---|---|---|---|\n");
   Report("cold engine", sourceFrames, cold);
   Report("warm engine", sourceFrames, warm);
   std::printf("\n");

@@ -3,6 +3,7 @@
 // and applied to the renderer's current model once a drawn frame. The
 // models are drawn on the engine's video-output thread, so every change to
 // them here holds the renderer's drawLock.
+#include <chrono>
 #include <cmath>
 #include <mutex>
 
@@ -66,7 +67,13 @@ void CMediaPlayer::ApplyNavigationQueue() {
   const float height = videoWindow ? static_cast<float>(videoWindow->height()) : 0.0f;
   const float diagonal = std::sqrt(width * width + height * height);
 
+  const auto waitStart = std::chrono::steady_clock::now();
   std::lock_guard lock(renderer->drawLock);
+  renderer->drawStatistics.windowLockWaits++;
+  renderer->drawStatistics.windowLockWaitNanoseconds += static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                           waitStart)
+          .count());
   CShapeModel* model = renderer->currentModel;
   if (zoomPending) {
     zoomPending = false;

@@ -108,6 +108,10 @@ class COpenglRender {
     std::uint64_t drawCpuNanoseconds = 0;   // the drawing thread's CPU time
     std::uint64_t drawWallNanoseconds = 0;  // elapsed, GL's worker threads included
     std::uint64_t uploadWallNanoseconds = 0;  // of which the texture upload
+    // The window thread's waits for the lock while it applies navigation
+    // (once a drawn frame): how long a draw keeps the user interface waiting.
+    std::uint64_t windowLockWaits = 0;
+    std::uint64_t windowLockWaitNanoseconds = 0;
   } drawStatistics;
 
   // Held by DrawFrame and by every window-thread change of the view.
