@@ -106,7 +106,7 @@ std::size_t MediaInfoLibrary::Open(MediaInfoHandle handle, const std::wstring& p
   if (!handle || !entries) return 0;
   // MediaInfo turns the wide path into a narrow one through the C locale's
   // character type, which must be UTF-8 or non-ASCII paths cannot be opened.
-  EnsureUtf8CharacterType();
+  ScopedUtf8CharacterType utf8;
   return entries->open(handle, path.c_str());
 }
 

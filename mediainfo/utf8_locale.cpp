@@ -2,19 +2,32 @@
 
 #include <langinfo.h>
 
-#include <clocale>
 #include <cstring>
 
 namespace mediainfo {
+namespace {
+
+// Made once and kept: the locale object is shared by every thread that
+// switches to it.
+locale_t Utf8CharacterType() {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  return utf8;
+}
+
+}  // namespace
 
 bool CharacterTypeIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-bool EnsureUtf8CharacterType() {
-  if (CharacterTypeIsUtf8()) return true;
-  return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CharacterTypeIsUtf8();
+ScopedUtf8CharacterType::ScopedUtf8CharacterType() {
+  if (CharacterTypeIsUtf8()) return;
+  if (const locale_t utf8 = Utf8CharacterType()) previous_ = uselocale(utf8);
+}
+
+ScopedUtf8CharacterType::~ScopedUtf8CharacterType() {
+  if (previous_) uselocale(previous_);
 }
 
 }  // namespace mediainfo

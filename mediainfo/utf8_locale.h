@@ -1,15 +1,25 @@
 #pragma once
 // The C library's character-type locale, which decides how wide strings
 // become narrow file names inside libraries that take wide paths.
+#include <locale.h>
+
 namespace mediainfo {
 
-// True when the current LC_CTYPE encodes characters as UTF-8.
+// True when the calling thread's LC_CTYPE encodes characters as UTF-8.
 bool CharacterTypeIsUtf8();
 
-// Sets LC_CTYPE to "C.UTF-8" when the current one is not UTF-8; leaves a
-// UTF-8 locale (and every other category) untouched. Returns whether
-// LC_CTYPE is UTF-8 afterwards. setlocale is process-wide and not
-// thread-safe, so this changes anything only the first time it is needed.
-bool EnsureUtf8CharacterType();
+// For its lifetime, the calling thread's LC_CTYPE is UTF-8 ("C.UTF-8")
+// when it was not: other threads and the process's locale are untouched
+// (uselocale, not setlocale, which is process-wide and not thread-safe).
+class ScopedUtf8CharacterType {
+ public:
+  ScopedUtf8CharacterType();
+  ~ScopedUtf8CharacterType();
+  ScopedUtf8CharacterType(const ScopedUtf8CharacterType&) = delete;
+  ScopedUtf8CharacterType& operator=(const ScopedUtf8CharacterType&) = delete;
+
+ private:
+  locale_t previous_ = nullptr;  // null: nothing was switched
+};
 
 }  // namespace mediainfo

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "media_size_printer.h"
 #include "mediainfo/media_info.h"
@@ -76,19 +77,33 @@ TEST_F(NonAsciiPath, OpensFilesWithNonAsciiNames) {
 }
 
 // A process whose locale is not UTF-8 still opens such names: the binding
-// switches the character type to UTF-8 first.
+// switches the calling thread's character type to UTF-8 for the open, and
+// leaves the process's locale as it was (other threads may be reading it).
 TEST_F(NonAsciiPath, OpensThemUnderACharacterTypeThatIsNotUtf8) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
   ASSERT_FALSE(CharacterTypeIsUtf8());
   EXPECT_EQ(QueryMediaSize(Wide(video_), false), (MediaSize{640, 320}));
-  EXPECT_TRUE(CharacterTypeIsUtf8());
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  EXPECT_FALSE(CharacterTypeIsUtf8());
 }
 
-TEST(Utf8Locale, LeavesAUtf8CharacterTypeAsItIs) {
+TEST(Utf8Locale, SwitchesOnlyTheCallingThreadForItsScope) {
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  {
+    ScopedUtf8CharacterType utf8;
+    EXPECT_TRUE(CharacterTypeIsUtf8());
+    bool otherThreadSeesUtf8 = true;
+    std::thread([&] { otherThreadSeesUtf8 = CharacterTypeIsUtf8(); }).join();
+    EXPECT_FALSE(otherThreadSeesUtf8);
+  }
+  EXPECT_FALSE(CharacterTypeIsUtf8());
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.utf8"), nullptr);
-  EXPECT_TRUE(EnsureUtf8CharacterType());
-  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.utf8");
+  {
+    ScopedUtf8CharacterType utf8;  // already UTF-8: nothing to switch
+    EXPECT_TRUE(CharacterTypeIsUtf8());
+  }
+  EXPECT_TRUE(CharacterTypeIsUtf8());
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 
