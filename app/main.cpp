@@ -1,6 +1,7 @@
 // nivaro-player [FILE]: the panoramic player. With FILE it opens that file
 // at start, as a drop on the window would.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
                  "graphical desktop; run it there, or under Xvfb.\n");
     return 1;
   }
+  // The C library follows the user's locale, set here once before any
+  // thread starts: setlocale is process-wide and not thread-safe.
+  std::setlocale(LC_ALL, "");
   QApplication application(argc, argv);
   QApplication::setApplicationName("VideoPlayer");
   QStringList arguments = QApplication::arguments();

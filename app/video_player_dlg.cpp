@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/notify_player_window.h"
 #include "app/user_folder.h"
+#include "chrome/chrome_messages.h"
 #include "platform/dialog_service.h"
 #include "platform/paths.h"
-#include "player/notify_player_window.h"
-#include "player/player_messages.h"
+#include "player/extension_test.h"
+#include "render/video_surface_messages.h"
 
-using namespace player;
+using player::PlayerEvent;
 
 namespace {
 
@@ -57,7 +59,6 @@ CVideoPlayerDlg::~CVideoPlayerDlg() {
   // The engine must stop drawing into the video surface and posting to this
   // window before either is destroyed; the surface goes before the core.
   player.ReleaseEngine();
-  player.videoWindow = nullptr;
 }
 
 bool CVideoPlayerDlg::OnInitDialog() {
@@ -69,8 +70,7 @@ bool CVideoPlayerDlg::OnInitDialog() {
   dark.setColor(QPalette::Window, QColor(0x10, 0x12, 0x15));
   setPalette(dark);
 
-  player.videoWindow = &videoSurface;
-  player.notify = NotifyPlayerWindow;
+  player.SetNotify(NotifyPlayerWindow);
   videoSurface.hide();
 
   captionBar.show();
@@ -101,7 +101,7 @@ void CVideoPlayerDlg::RecalcLayout() {
 void CVideoPlayerDlg::OpenAtStart(const QString& path) {
   currentPath = path;
   isStill = IsStillImagePath(path);
-  platform::PostWindowMessage(this, UM_PLAY_PAUSE, 0, 0);
+  platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
 }
 
 bool CVideoPlayerDlg::event(QEvent* e) {
@@ -129,47 +129,27 @@ void CVideoPlayerDlg::moveEvent(QMoveEvent* e) {
 platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam wParam,
                                               platform::LParam lParam) {
   switch (message) {
-    case UM_CLOSE:
-      done(0);
-      break;
-    case UM_PLAY_PAUSE:
-      OnPlayPause();
-      break;
-    case UM_PLAYER_EVENT:
-      OnPlayerEvent(wParam, lParam);
-      break;
-    case UM_POSITION:
-      OnPosition(lParam);
-      break;
-    case UM_FRAME_DRAWN:
-      OnFrameDrawn();
-      break;
-    case UM_VIEW_DRAG:
-      if (const auto* amount = reinterpret_cast<const float*>(lParam))
-        player.QueueDrag(amount[0], amount[1]);
-      break;
-    case UM_VIEW_FLING:
-      if (const auto* speed = reinterpret_cast<const float*>(lParam))
-        player.QueueFling(speed[0], speed[1]);
-      break;
-    case UM_VIEW_ZOOM:
-      player.QueueZoom(lParam);
-      break;
-    case UM_VIEW_COMMAND:
-      OnViewCommand(lParam);
-      break;
-    case UM_VIDEO_DROPFILES:
-      OnVideoDropFiles(lParam);
-      break;
-    default:
-      break;
+    // The chrome's.
+    case chrome::UM_CLOSE: done(0); break;
+    case chrome::UM_PLAY_PAUSE: OnPlayPause(); break;
+    case chrome::UM_VIEW_COMMAND: OnViewCommand(lParam); break;
+    // The player core's.
+    case player::UM_PLAYER_EVENT: OnPlayerEvent(player::UnpackPlayerEvent(wParam), lParam); break;
+    case player::UM_POSITION: OnPosition(player::UnpackPlayerEvent(wParam), lParam); break;
+    // The video surface's.
+    case render::UM_FRAME_DRAWN: OnFrameDrawn(); break;
+    case render::UM_VIEW_DRAG: OnViewDrag(render::UM_VIEW_DRAG.Unpack(lParam)); break;
+    case render::UM_VIEW_FLING: OnViewFling(render::UM_VIEW_FLING.Unpack(lParam)); break;
+    case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
+    case render::UM_VIDEO_DROPFILES: OnVideoDropFiles(lParam); break;
+    default: break;
   }
   return 0;
 }
 
 void CVideoPlayerDlg::OnPlayPause() {
   if (currentPath.isEmpty()) return;
-  switch (player.state) {
+  switch (player.State()) {
     case Playing:
       player.Pause();
       break;
@@ -201,15 +181,20 @@ void CVideoPlayerDlg::CheckAndStart() {
     timers_.SetTimer(kTimerStillRedraw, 25);
   } else {
     player.Play();
-    player.notify = NotifyPlayerWindow;
+    player.SetNotify(NotifyPlayerWindow);
   }
   ShowMediaLoaded(currentPath);
 }
 
 void CVideoPlayerDlg::ShowMediaLoaded(const QString&) { videoSurface.show(); }
 
-void CVideoPlayerDlg::OnPlayerEvent(platform::WParam kind, platform::LParam lParam) {
-  if (kind == static_cast<platform::WParam>(kNotifyStopped)) {
+bool CVideoPlayerDlg::IsCurrent(PlayerEvent event) const {
+  return event.generation == 0 || event.generation == player.OpenGeneration();
+}
+
+void CVideoPlayerDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lParam) {
+  if (!IsCurrent(event)) return;
+  if (event.kind == player::kNotifyStopped) {
     {
       std::lock_guard lock(positionLock);
       playbackEnded = true;
@@ -218,7 +203,7 @@ void CVideoPlayerDlg::OnPlayerEvent(platform::WParam kind, platform::LParam lPar
     player.Stop();
     if (isStill) timers_.KillTimer(kTimerStillRedraw);
     videoSurface.hide();
-  } else if (kind == static_cast<platform::WParam>(kNotifyPlaying)) {
+  } else if (event.kind == player::kNotifyPlaying) {
     (void)lParam;  // the duration; shown by the bottom bar's total-time text
     playbackEnded = false;
   }
@@ -228,21 +213,30 @@ void CVideoPlayerDlg::OnTimer(int id) {
   if (id == kTimerStillRedraw) player.RenderTick();
 }
 
-void CVideoPlayerDlg::OnPosition(platform::LParam percent) {
-  if ((player.state != Playing && player.state != Paused) || percent == 0) return;
+void CVideoPlayerDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
+  if (!IsCurrent(event)) return;
+  if ((player.State() != Playing && player.State() != Paused) || percent == 0) return;
   std::lock_guard lock(positionLock);
   if (!playbackEnded) positionPercent = static_cast<int>(percent);
 }
 
 void CVideoPlayerDlg::OnFrameDrawn() {
-  if (player.IsPlaying() || player.state == Paused) player.RenderTick();
+  if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
+}
+
+void CVideoPlayerDlg::OnViewDrag(const render::ViewVector* amount) {
+  if (amount) player.QueueDrag(amount->x, amount->y);
+}
+
+void CVideoPlayerDlg::OnViewFling(const render::ViewVector* speed) {
+  if (speed) player.QueueFling(speed->x, speed->y);
 }
 
 void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
   switch (command) {
     case kViewDirection:
       directionUpsideDown = !directionUpsideDown;
-      if (player.renderer) player.renderer->SetUpsideDown(directionUpsideDown);
+      player.SetUpsideDown(directionUpsideDown);
       break;
     case kViewReset:
       player.ResetNavigation();
@@ -252,11 +246,7 @@ void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
     case kViewHalfball:
     case kViewIndome:
     case kViewLayer:
-      player.viewMode = static_cast<int>(command);
-      if (player.renderer) {
-        player.renderer->SetViewMode(player.viewMode);
-        videoSurface.setFocus();
-      }
+      player.SetViewMode(static_cast<int>(command));
       break;
     default:
       break;  // no view button sends another value
@@ -264,8 +254,9 @@ void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
 }
 
 void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
-  platform::SendWindowMessage(this, UM_PLAYER_EVENT, static_cast<platform::WParam>(kNotifyStopped),
-                              kStopByUserInterface);
+  platform::SendWindowMessage(this, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                              player::kStopByUserInterface);
   const QStringList files = videoSurface.DroppedFiles(drop);
   if (!files.isEmpty()) {
     // Only the first file counts.
@@ -276,7 +267,7 @@ void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
     }
     currentPath = files.first();
     isStill = IsStillImagePath(currentPath);
-    platform::PostWindowMessage(this, UM_PLAY_PAUSE, 0, 0);
+    platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
   }
   videoSurface.FinishDrop(drop);
 }

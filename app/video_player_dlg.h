@@ -11,6 +11,8 @@
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "player/media_player.h"
+#include "player/player_host.h"
+#include "player/player_notifications.h"
 #include "render/video_control.h"
 
 class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
@@ -32,7 +34,6 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
                                platform::LParam lParam) override;
 
   QIcon icon;
-  CMediaPlayer player;
   bool isStill = false;
   bool notQualified = false;
   QString currentPath;
@@ -42,6 +43,9 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   CBOTTOMDLG bottomBar;
   CFloatDlg floatPanel;
   CVideoControl videoSurface;
+  // The player core reaches this window only through its host.
+  player::WindowPlayerHost playerHost{this, &videoSurface};
+  CMediaPlayer player{playerHost};
   bool playbackEnded = false;
   int positionPercent = 0;
   std::mutex positionLock;
@@ -61,12 +65,16 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
  private:
   void OnPlayPause();
   void CheckAndStart();
-  void OnPlayerEvent(platform::WParam kind, platform::LParam lParam);
-  void OnPosition(platform::LParam percent);
+  // False for an engine event of a file that has since been replaced.
+  bool IsCurrent(player::PlayerEvent event) const;
+  void OnPlayerEvent(player::PlayerEvent event, platform::LParam lParam);
+  void OnPosition(player::PlayerEvent event, platform::LParam percent);
   void ShowMediaLoaded(const QString& path);
   void OnTimer(int id);
   void OnFrameDrawn();
   void OnViewCommand(platform::LParam command);
+  void OnViewDrag(const render::ViewVector* amount);
+  void OnViewFling(const render::ViewVector* speed);
   void OnVideoDropFiles(platform::LParam drop);
   bool initialised_ = false;
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};

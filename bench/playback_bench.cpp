@@ -16,14 +16,16 @@
 #include "mediainfo/media_size.h"
 #include "platform/messages.h"
 #include "player/media_player.h"
-#include "player/player_messages.h"
+#include "player/player_host.h"
+#include "player/player_notifications.h"
 #include "render/video_control.h"
+#include "render/video_surface_messages.h"
 
 namespace {
 
 std::atomic<bool> ended{false};
 
-void OnNotify(CMediaPlayer*, int kind, int, std::int32_t) {
+void OnNotify(CMediaPlayer*, int kind, int, std::int32_t, std::uint32_t) {
   if (kind == player::kNotifyStopped) ended = true;
 }
 
@@ -33,7 +35,7 @@ class OwnerWindow : public QWidget, public platform::MessageTarget {
  public:
   CMediaPlayer* core = nullptr;
   platform::LResult WindowProc(unsigned message, platform::WParam, platform::LParam) override {
-    if (message == player::UM_FRAME_DRAWN && core) core->RenderTick();
+    if (message == render::UM_FRAME_DRAWN && core) core->RenderTick();
     return 0;
   }
   bool event(QEvent* e) override {
@@ -52,13 +54,12 @@ struct FrameWatch {
 // The renderer's own count, so frames of an earlier run still queued as
 // messages cannot count as this run's first.
 bool AnyFrameDrawn(CMediaPlayer& core) {
-  std::lock_guard lock(core.renderer->drawLock);
-  return core.renderer->drawStatistics.framesDrawn > 0;
+  return core.Renderer()->Statistics().framesDrawn > 0;
 }
 
 struct RunResult {
   libvlc_media_stats_t stats{};
-  COpenglRender::DrawStatistics draw{};
+  DrawStatistics draw{};
   qint64 firstFrameMs = -1;
   qint64 wallMs = 0;
   std::vector<qint64> drawnAtMs;
@@ -72,15 +73,12 @@ bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunRes
   if (!core.OpenForPlayback(path, false)) return false;
   ended = false;
   watch.firstFrameMs = -1;
-  {
-    std::lock_guard lock(core.renderer->drawLock);
-    core.renderer->drawStatistics = {};
-  }
+  core.Renderer()->ResetStatistics();
   watch.drawn = 0;
-  core.renderer->afterDraw = [&watch](COpenglRender&) {
+  core.Renderer()->SetAfterDraw([&watch](const RenderState&) {
     const std::size_t index = watch.drawn.fetch_add(1);
     if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
-  };
+  });
   watch.sincePlay.start();
   core.Play();
   while (!ended && watch.sincePlay.elapsed() < 120000) {
@@ -90,13 +88,10 @@ bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunRes
   }
   result->wallMs = watch.sincePlay.elapsed();
   result->firstFrameMs = watch.firstFrameMs;
-  libvlc_media_get_stats(core.media, &result->stats);
-  {
-    std::lock_guard lock(core.renderer->drawLock);
-    result->draw = core.renderer->drawStatistics;
-  }
+  libvlc_media_get_stats(core.EngineMedia(), &result->stats);
+  result->draw = core.Renderer()->Statistics();
   core.Stop();
-  core.renderer->afterDraw = nullptr;
+  core.Renderer()->SetAfterDraw(nullptr);
   result->drawnAtMs.assign(watch.drawnAtMs.begin(),
                            watch.drawnAtMs.begin() + static_cast<std::ptrdiff_t>(
                                std::min(watch.drawn.load(), watch.drawnAtMs.size())));
@@ -164,11 +159,11 @@ int main(int argc, char** argv) {
   surface.setGeometry(0, 0, 1024, 512);
   owner.show();
   FrameWatch watch;
-  CMediaPlayer core;
-  core.videoWindow = &surface;
-  core.notify = OnNotify;
+  player::WindowPlayerHost host(&owner, &surface);
+  CMediaPlayer core(host);
+  core.SetNotify(OnNotify);
   owner.core = &core;
-  if (core.glMajor < 2) {
+  if (core.GlMajor() < 2) {
     std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
     return 1;
   }

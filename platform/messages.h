@@ -46,4 +46,24 @@ bool PostWindowMessage(QObject* target, unsigned message, WParam wParam, LParam 
 // when there is no target.
 LResult SendWindowMessage(QObject* target, unsigned message, WParam wParam, LParam lParam);
 
+// A message whose lParam points at a Payload of the sender's, valid only
+// while a send lasts. The sender packs and the handler unpacks through the
+// message itself, so neither casts an integer to a pointer and both agree
+// on the type. It converts to its number, for WindowProc's case labels.
+template <typename Payload>
+struct PointerMessage {
+  unsigned id;
+
+  constexpr operator unsigned() const { return id; }
+  LParam Pack(const Payload* payload) const { return reinterpret_cast<LParam>(payload); }
+  // Null when lParam is 0.
+  const Payload* Unpack(LParam lParam) const { return reinterpret_cast<const Payload*>(lParam); }
+};
+
+template <typename Payload>
+LResult SendWindowMessage(QObject* target, PointerMessage<Payload> message, const Payload& payload,
+                          WParam wParam = 0) {
+  return SendWindowMessage(target, message.id, wParam, message.Pack(&payload));
+}
+
 }  // namespace platform

@@ -1,27 +1,21 @@
 #include "player/media_player.h"
 
-#include "render/video_control.h"
 #include <array>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 
-#include "platform/dialog_service.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
-#include "player/player_messages.h"
+#include "player/player_notifications.h"
 #include "player/vout_callbacks.h"
+#include "render/video_control.h"
 
 namespace {
 
 // Room for the UTF-8 form of a path handed to the engine; a longer path
 // fails the open instead of being cut.
 constexpr std::size_t kEnginePathBytes = 4824;
-
-const char* const kFlatPlaybackQuestion =
-    "The driver of Video Card does not support OpenGL2.0. Do you want to play as "
-    "non-panoramic video?";
 
 // The engine by default throws away any frame that reaches the display a
 // little late. On a software renderer the first second (shader compilation,
@@ -34,216 +28,230 @@ const char* const kEngineArguments[] = {"--no-drop-late-frames", "--no-skip-fram
 
 }  // namespace
 
-CMediaPlayer::CMediaPlayer(const player::EngineLibraryNames& names)
-    : entry(player::ResolveEngineEntryPoints(names)) {
-  std::setlocale(LC_ALL, "");
+CMediaPlayer::CMediaPlayer(player::PlayerHost& host, const player::EngineLibraryNames& names)
+    : host_(host), entry_(player::ResolveEngineEntryPoints(names)) {
+  // The locale is the program's, set once at start: changing it here would
+  // race with engine threads that already run.
   // A renderer without a window only reads the OpenGL version.
   COpenglRender probe(nullptr, 0, 0.0f);
-  glMajor = probe.glMajorVersion;
+  glMajor_ = probe.GlMajorVersion();
 }
 
 CMediaPlayer::~CMediaPlayer() {
   ReleaseEngine();
-  stillFallback = QImage();
+  stillFallback_ = QImage();
 }
 
 bool CMediaPlayer::OpenForPlayback(const QString& path, bool still) {
-  if (!instance) {
-    instance = entry.libvlc_new ? entry.libvlc_new(static_cast<int>(std::size(kEngineArguments)),
-                                                   kEngineArguments)
-                                : nullptr;
-    if (!instance) {
-      state = Idle;
+  if (!instance_) {
+    instance_ = entry_.libvlc_new ? entry_.libvlc_new(static_cast<int>(std::size(kEngineArguments)),
+                                                      kEngineArguments)
+                                  : nullptr;
+    if (!instance_) {
+      state_ = Idle;
       return false;
     }
   }
-  if (state != Idle && videoWindow) {
+  if (state_ != Idle) {
     // The owner stops the running playback before anything is replaced.
-    platform::SendWindowMessage(videoWindow->parentWidget(), player::UM_PLAYER_EVENT,
-                                player::kNotifyStopped, 0);
+    host_.SendToOwner(player::UM_PLAYER_EVENT, player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                      0);
   }
-  if (videoWindow) videoWindow->ShowStillImage(nullptr);
-  if (isStill && renderer) {
+  if (CVideoControl* surface = Surface()) surface->ShowStillImage(nullptr);
+  if (isStill_ && renderer_) {
     // A still image's context lives on this thread; a video makes its own.
-    isStill = false;
-    renderer->ReleaseShaders();
+    isStill_ = false;
+    renderer_->ReleaseShaders();
   }
   return still ? OpenStill(path) : OpenVideo(path);
 }
 
+float CMediaPlayer::SurfaceDiagonal() const {
+  const CVideoControl* surface = Surface();
+  if (!surface) return 0.0f;
+  return std::hypot(static_cast<float>(surface->width()), static_cast<float>(surface->height()));
+}
+
 void CMediaPlayer::CreateRendererIfNeeded() {
-  if (renderer) return;
-  const QObject* window = videoWindow;
-  unsigned long xWindow = videoWindow ? static_cast<unsigned long>(videoWindow->winId()) : 0;
-  const float diagonal =
-      videoWindow ? std::hypot(static_cast<float>(videoWindow->width()),
-                               static_cast<float>(videoWindow->height()))
-                  : 0.0f;
-  renderer = std::make_unique<COpenglRender>(const_cast<QObject*>(window), xWindow, diagonal);
+  if (renderer_) return;
+  CVideoControl* surface = Surface();
+  const unsigned long xWindow = surface ? static_cast<unsigned long>(surface->winId()) : 0;
+  renderer_ = std::make_unique<COpenglRender>(surface, xWindow, SurfaceDiagonal());
 }
 
 void CMediaPlayer::ConfigureRenderer() {
-  auto floats = [](const std::unique_ptr<stitch::LensMap>& map) {
-    return map ? &map->points[0].x : nullptr;
-  };
-  renderer->ConfigureForSource(cameraType, frameWidth, frameHeight, floats(lensMapA),
-                               floats(lensMapB));
+  renderer_->ConfigureForSource(cameraType_, frameWidth_, frameHeight_, lensMapA_.get(),
+                                lensMapB_.get());
 }
 
 bool CMediaPlayer::OpenStill(const QString& path) {
   std::printf("Open a jpg file\n");
   std::fflush(stdout);
   CreateRendererIfNeeded();
-  isStill = true;
-  if (renderer->glMajorVersion >= 2) {
-    if (videoWindow) videoWindow->setFocus();
+  isStill_ = true;
+  openGeneration_.fetch_add(1);
+  if (renderer_->GlMajorVersion() >= 2) {
+    if (CVideoControl* surface = Surface()) surface->setFocus();
     ConfigureRenderer();
-    renderer->InitShaders();
-    renderer->appliedMode = -1;
-    renderer->SetViewMode(viewMode);
-    zoomTarget = renderer->CurrentFov();
-    zoomPending = dragPending = flingPending = false;
-    renderer->videoSource = false;
+    renderer_->InitShaders();
+    navigation_ = {};
+    navigation_.zoomTarget = renderer_->BeginSource(false, viewMode_);
     bool ok = false;
     std::string utf8Path = platform::ToUtf8(path, &ok);
-    return ok && renderer->LoadImageFile(utf8Path) == kImageLoaded;
+    return ok && renderer_->LoadImageFile(utf8Path) == kImageLoaded;
   }
-  if (!AskForFlatPlayback()) return false;
+  if (!host_.AskFlatPlayback()) return false;
   // The open succeeds even when the image cannot be read: the window then
   // simply shows nothing.
   QImage image;
-  if (image.load(path)) stillFallback = std::move(image);
+  if (image.load(path)) stillFallback_ = std::move(image);
   return true;
 }
 
 bool CMediaPlayer::OpenVideo(const QString& path) {
   std::array<char, kEnginePathBytes> utf8Path;
   if (!platform::ToUtf8(path, utf8Path.data(), utf8Path.size())) return false;
-  libvlc_media_t* newMedia =
-      entry.libvlc_media_new_path ? entry.libvlc_media_new_path(instance, utf8Path.data()) : nullptr;
+  libvlc_media_t* newMedia = entry_.libvlc_media_new_path
+                                 ? entry_.libvlc_media_new_path(instance_, utf8Path.data())
+                                 : nullptr;
   if (!newMedia) return false;
   ReleaseMedia();
-  media = newMedia;
+  media_ = newMedia;
 
-  if (mediaPlayer && entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
-  mediaPlayer = entry.libvlc_media_player_new_from_media
-                    ? entry.libvlc_media_player_new_from_media(media)
-                    : nullptr;
-  if (!mediaPlayer) return false;
+  ReleaseMediaPlayer();
+  mediaPlayer_ = entry_.libvlc_media_player_new_from_media
+                     ? entry_.libvlc_media_player_new_from_media(media_)
+                     : nullptr;
+  if (!mediaPlayer_) return false;
+  openGeneration_.fetch_add(1);
 
   CreateRendererIfNeeded();
-  if (renderer->glMajorVersion >= 2) {
+  if (renderer_->GlMajorVersion() >= 2) {
     ConfigureRenderer();
-    dragPending = flingPending = false;
-    renderer->videoSource = true;
-    renderer->appliedMode = -1;
-    if (viewMode != -1) renderer->SetViewMode(viewMode);
-    zoomTarget = renderer->CurrentFov();
+    navigation_.dragPending = navigation_.flingPending = false;
+    navigation_.zoomTarget = renderer_->BeginSource(true, viewMode_);
     InstallVideoCallbacks();
   } else {
-    if (!AskForFlatPlayback()) return false;
-    if (entry.libvlc_media_player_set_xwindow && videoWindow)
-      entry.libvlc_media_player_set_xwindow(mediaPlayer,
-                                            static_cast<uint32_t>(videoWindow->winId()));
+    if (!host_.AskFlatPlayback()) return false;
+    if (entry_.libvlc_media_player_set_xwindow && Surface())
+      entry_.libvlc_media_player_set_xwindow(mediaPlayer_,
+                                             static_cast<uint32_t>(Surface()->winId()));
   }
 
   AttachEngineEvents();
-  state = Opened;
+  state_ = Opened;
   return true;
 }
 
-bool CMediaPlayer::AskForFlatPlayback() {
-  platform::MessageBoxRequest question{kFlatPlaybackQuestion, QString(),
-                                       platform::MessageBoxButtons::OkCancel};
-  return platform::Dialogs().MessageBox(videoWindow, question) == platform::DialogResult::Ok;
-}
-
 void CMediaPlayer::InstallVideoCallbacks() {
-  if (entry.libvlc_video_set_format_callbacks)
-    entry.libvlc_video_set_format_callbacks(mediaPlayer, VoutFormat, VoutCleanup);
-  if (entry.libvlc_video_set_callbacks)
-    entry.libvlc_video_set_callbacks(mediaPlayer, VoutLock, VoutUnlock, VoutDisplay,
-                                     renderer.get());
+  if (entry_.libvlc_video_set_format_callbacks)
+    entry_.libvlc_video_set_format_callbacks(mediaPlayer_, VoutFormat, VoutCleanup);
+  if (entry_.libvlc_video_set_callbacks)
+    entry_.libvlc_video_set_callbacks(mediaPlayer_, VoutLock, VoutUnlock, VoutDisplay,
+                                      renderer_.get());
 }
 
 void CMediaPlayer::AttachEngineEvents() {
-  if (!entry.libvlc_media_player_event_manager || !entry.libvlc_event_attach) return;
-  libvlc_event_manager_t* events = entry.libvlc_media_player_event_manager(mediaPlayer);
+  eventSink_ = std::make_unique<EngineEventSink>(EngineEventSink{this, openGeneration_.load()});
+  if (!entry_.libvlc_media_player_event_manager || !entry_.libvlc_event_attach) return;
+  libvlc_event_manager_t* events = entry_.libvlc_media_player_event_manager(mediaPlayer_);
   if (!events) return;
-  entry.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnMediaPlayerEvent, this);
-  entry.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnMediaPlayerEvent, this);
-  entry.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnMediaPlayerEvent, this);
-  entry.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnPositionEvent, this);
+  void* sink = eventSink_.get();
+  entry_.libvlc_event_attach(events, libvlc_MediaPlayerEndReached, OnMediaPlayerEvent, sink);
+  entry_.libvlc_event_attach(events, libvlc_MediaPlayerPlaying, OnMediaPlayerEvent, sink);
+  entry_.libvlc_event_attach(events, libvlc_MediaPlayerPaused, OnMediaPlayerEvent, sink);
+  entry_.libvlc_event_attach(events, libvlc_MediaPlayerPositionChanged, OnPositionEvent, sink);
 }
 
 void CMediaPlayer::Play() {
-  if (state == Idle || !mediaPlayer) return;
-  if (entry.libvlc_media_player_play) entry.libvlc_media_player_play(mediaPlayer);
-  state = Playing;
-  if (videoWindow) videoWindow->setFocus();
+  if (state_ == Idle || !mediaPlayer_) return;
+  if (entry_.libvlc_media_player_play) entry_.libvlc_media_player_play(mediaPlayer_);
+  state_ = Playing;
+  if (CVideoControl* surface = Surface()) surface->setFocus();
 }
 
 void CMediaPlayer::Pause() {
-  if (state == Idle) return;
-  if (mediaPlayer) {
-    if (entry.libvlc_media_player_pause) entry.libvlc_media_player_pause(mediaPlayer);
-    state = Paused;
+  if (state_ == Idle) return;
+  if (mediaPlayer_) {
+    if (entry_.libvlc_media_player_pause) entry_.libvlc_media_player_pause(mediaPlayer_);
+    state_ = Paused;
   }
-  if (videoWindow) videoWindow->setFocus();
+  if (CVideoControl* surface = Surface()) surface->setFocus();
 }
 
 void CMediaPlayer::Stop() {
   ResetNavigation();
-  if (state == Idle || !mediaPlayer) return;
-  if (entry.libvlc_media_player_stop) entry.libvlc_media_player_stop(mediaPlayer);
-  if (entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
-  mediaPlayer = nullptr;
-  state = Stopped;
+  if (state_ == Idle || !mediaPlayer_) return;
+  ReleaseMediaPlayer();
+  state_ = Stopped;
+}
+
+// Stopping joins the engine's threads: no event of this player arrives
+// afterwards, so its sink may go with it.
+void CMediaPlayer::ReleaseMediaPlayer() {
+  if (mediaPlayer_) {
+    if (entry_.libvlc_media_player_stop) entry_.libvlc_media_player_stop(mediaPlayer_);
+    if (entry_.libvlc_media_player_release) entry_.libvlc_media_player_release(mediaPlayer_);
+    mediaPlayer_ = nullptr;
+  }
+  eventSink_.reset();
 }
 
 void CMediaPlayer::ReleaseEngine() {
-  if (mediaPlayer) {
-    if (entry.libvlc_media_player_stop) entry.libvlc_media_player_stop(mediaPlayer);
-    if (entry.libvlc_media_player_release) entry.libvlc_media_player_release(mediaPlayer);
-    mediaPlayer = nullptr;
-  }
+  ReleaseMediaPlayer();
   ReleaseMedia();
-  if (instance) {
-    if (entry.libvlc_release) entry.libvlc_release(instance);
-    instance = nullptr;
+  if (instance_) {
+    if (entry_.libvlc_release) entry_.libvlc_release(instance_);
+    instance_ = nullptr;
   }
-  state = Idle;
-  if (renderer) {
-    if (isStill) renderer->ReleaseShaders();
-    renderer.reset();
+  state_ = Idle;
+  if (renderer_) {
+    if (isStill_) renderer_->ReleaseShaders();
+    renderer_.reset();
   }
-  lensMapA.reset();
-  lensMapB.reset();
-  if (videoWindow) videoWindow->ShowStillImage(nullptr);
-  stillFallback = QImage();
+  lensMapA_.reset();
+  lensMapB_.reset();
+  if (CVideoControl* surface = Surface()) surface->ShowStillImage(nullptr);
+  stillFallback_ = QImage();
 }
 
 void CMediaPlayer::ReleaseMedia() {
-  if (media && entry.libvlc_media_release) entry.libvlc_media_release(media);
-  media = nullptr;
+  if (media_ && entry_.libvlc_media_release) entry_.libvlc_media_release(media_);
+  media_ = nullptr;
 }
 
 void CMediaPlayer::SetVolume(int value) {
-  if (state == Idle || !mediaPlayer || !entry.libvlc_audio_set_volume) return;
-  entry.libvlc_audio_set_volume(mediaPlayer, value * 5 / 4);
+  if (state_ == Idle || !mediaPlayer_ || !entry_.libvlc_audio_set_volume) return;
+  entry_.libvlc_audio_set_volume(mediaPlayer_, value * 5 / 4);
 }
 
 void CMediaPlayer::SetPosition(int percent) {
-  if (!mediaPlayer || !entry.libvlc_media_player_set_position) return;
-  entry.libvlc_media_player_set_position(mediaPlayer, static_cast<float>(percent) / 100.0f);
+  if (!mediaPlayer_ || !entry_.libvlc_media_player_set_position) return;
+  entry_.libvlc_media_player_set_position(mediaPlayer_, static_cast<float>(percent) / 100.0f);
+}
+
+void CMediaPlayer::SetMute(bool mute) {
+  if (state_ == Idle || !mediaPlayer_ || !entry_.libvlc_audio_set_mute) return;
+  entry_.libvlc_audio_set_mute(mediaPlayer_, mute ? 1 : 0);
+}
+
+void CMediaPlayer::NextFrame() {
+  if (mediaPlayer_ && entry_.libvlc_media_player_next_frame)
+    entry_.libvlc_media_player_next_frame(mediaPlayer_);
 }
 
 bool CMediaPlayer::IsPlaying() const {
-  return mediaPlayer && entry.libvlc_media_player_is_playing &&
-         entry.libvlc_media_player_is_playing(mediaPlayer) != 0;
+  return mediaPlayer_ && entry_.libvlc_media_player_is_playing &&
+         entry_.libvlc_media_player_is_playing(mediaPlayer_) != 0;
 }
 
 std::int64_t CMediaPlayer::GetDuration() const {
-  if (!mediaPlayer || !media || !entry.libvlc_media_get_duration) return 0;
-  return entry.libvlc_media_get_duration(media);
+  if (!mediaPlayer_ || !media_ || !entry_.libvlc_media_get_duration) return 0;
+  return entry_.libvlc_media_get_duration(media_);
+}
+
+std::int64_t CMediaPlayer::GetTime() const {
+  if (!mediaPlayer_ || !entry_.libvlc_media_player_get_time) return 0;
+  const std::int64_t time = entry_.libvlc_media_player_get_time(mediaPlayer_);
+  return time > 0 ? time : 0;
 }

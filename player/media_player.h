@@ -1,9 +1,8 @@
 #pragma once
-// CMediaPlayer, the player core: binds the media engine and the conversion
-// library by name, keeps the engine objects of one playback and its state,
-// the lens maps of a camera file and the queued view navigation. Every
-// operation runs on the owner's window thread; the engine's event
-// callbacks only call notify.
+// CMediaPlayer, the player core: binds the media engine by name, keeps the
+// engine objects of one playback and its state, the renderer that draws
+// it, the lens maps of a camera file and the queued view navigation. It
+// talks to the window that owns it only through its PlayerHost.
 #include <QImage>
 #include <QString>
 #include <atomic>
@@ -11,6 +10,8 @@
 #include <memory>
 
 #include "player/engine_entry_points.h"
+#include "player/player_host.h"
+#include "render/navigation_input.h"
 #include "render/opengl_render.h"
 #include "stitch/lens_map.h"
 
@@ -19,11 +20,10 @@ class CVideoControl;
 enum PlayerState : std::int32_t { Idle = 0, Opened = 1, Playing = 2, Paused = 3, Stopped = 4 };
 
 class CMediaPlayer;
-// kind is one of the player::kNotify* values.
-using NotifyFunction = void (*)(CMediaPlayer* core, int kind, int a, std::int32_t b);
-
-// Floats of one lens map: 181 columns x 52 rows of (x, y).
-constexpr int kLensMapFloats = 18824;
+// kind is one of the player::kNotify* values; generation is the open the
+// event belongs to (OpenGeneration at the time of that open).
+using NotifyFunction = void (*)(CMediaPlayer* core, int kind, int a, std::int32_t b,
+                                std::uint32_t generation);
 
 // PreparePanoramaSource results besides 0 (may be shown).
 constexpr int kPanoramaRefused = 1;
@@ -31,11 +31,12 @@ constexpr int kPanoramaNoMemory = -1;
 
 class CMediaPlayer {
  public:
-  explicit CMediaPlayer(const player::EngineLibraryNames& names = {});
+  explicit CMediaPlayer(player::PlayerHost& host, const player::EngineLibraryNames& names = {});
   ~CMediaPlayer();
   CMediaPlayer(const CMediaPlayer&) = delete;
   CMediaPlayer& operator=(const CMediaPlayer&) = delete;
 
+  // Window thread, all of them.
   bool OpenForPlayback(const QString& path, bool still);
   void Play();
   void Pause();
@@ -43,8 +44,18 @@ class CMediaPlayer {
   void ReleaseEngine();
   void SetVolume(int value);
   void SetPosition(int percent);
+  void SetMute(bool mute);
+  void NextFrame();
   bool IsPlaying() const;
   std::int64_t GetDuration() const;
+  // Elapsed time of the playback in ms; 0 without one.
+  std::int64_t GetTime() const;
+  // Decides how path is shown: camera type, frame size, lens maps and the
+  // starting view mode. 0 when it can be shown, kPanoramaRefused for a file
+  // that is neither a camera file nor 2:1, kPanoramaNoMemory.
+  int PreparePanoramaSource(bool still, const QString& path);
+
+  // View navigation (window thread).
   // Empties the navigation queue and puts the current view back to its
   // start at its next frame.
   void ResetNavigation();
@@ -55,59 +66,95 @@ class CMediaPlayer {
   // each replaces one that RenderTick has not applied yet.
   void QueueDrag(float dx, float dy);
   void QueueFling(float vx, float vy);
-  // Decides how path is shown: camera type, frame size, lens maps and the
-  // starting view mode. 0 when it can be shown, kPanoramaRefused for a file
-  // that is neither a camera file nor 2:1, kPanoramaNoMemory.
-  int PreparePanoramaSource(bool still, const QString& path);
   // Applies the queued navigation to the current model and redraws a still
   // image; runs once a drawn frame (a still image: on its redraw timer).
   void RenderTick();
+  // The view mode for this and later files (0, 1, 3, 4, 5).
+  void SetViewMode(int mode);
+  void SetUpsideDown(bool upsideDown);
+  // The input queued for the next RenderTick.
+  const NavigationInput& QueuedNavigation() const { return navigation_; }
 
-  player::EngineEntryPoints entry;
-  PlayerState state = Idle;
-  libvlc_instance_t* instance = nullptr;
-  libvlc_media_player_t* mediaPlayer = nullptr;
-  libvlc_media_t* media = nullptr;
-  CVideoControl* videoWindow = nullptr;
-  int glMajor = 0;
-  std::unique_ptr<COpenglRender> renderer;
+  // The owner's notification function for engine events (any thread may
+  // read it; null: none).
+  void SetNotify(NotifyFunction notify) { notify_.store(notify); }
+  // Posts to the owner; for notification functions, from any thread.
+  void PostToOwner(unsigned message, platform::WParam wParam, platform::LParam lParam) {
+    host_.PostToOwner(message, wParam, lParam);
+  }
+  // Counts the opens of media; engine events carry the count of theirs.
+  std::uint32_t OpenGeneration() const { return openGeneration_.load(); }
 
-  float zoomTarget = 0.0f;
-  bool zoomPending = false;
-  float dragX = 0.0f;
-  float dragY = 0.0f;
-  bool dragPending = false;
-  float flingX = 0.0f;
-  float flingY = 0.0f;
-  bool flingPending = false;
+  // What the core holds, for its owner (window thread).
+  PlayerState State() const { return state_; }
+  bool IsStill() const { return isStill_; }
+  int CameraType() const { return cameraType_; }
+  int FrameWidth() const { return frameWidth_; }
+  int FrameHeight() const { return frameHeight_; }
+  int ViewMode() const { return viewMode_; }
+  int GlMajor() const { return glMajor_; }
+  bool HasLensMaps() const { return lensMapA_ != nullptr || lensMapB_ != nullptr; }
+  const QImage& StillFallback() const { return stillFallback_; }
+  const player::EngineEntryPoints& Entries() const { return entry_; }
+  // The renderer of the open file, null before the first open; it guards
+  // its own state, so its reads (State, Statistics) are safe while it draws.
+  COpenglRender* Renderer() const { return renderer_.get(); }
+  // The engine's objects of the current playback (statistics, tests).
+  libvlc_media_player_t* EngineMediaPlayer() const { return mediaPlayer_; }
+  libvlc_media_t* EngineMedia() const { return media_; }
+  bool HasEngineInstance() const { return instance_ != nullptr; }
 
-  bool isStill = false;
-  int cameraType = 0;
-  int frameWidth = 0;
-  int frameHeight = 0;
-  std::unique_ptr<stitch::LensMap> lensMapA;
-  std::unique_ptr<stitch::LensMap> lensMapB;
-  int viewMode = 0;
-
-  // A still image loaded without OpenGL 2.0, drawn flat.
-  QImage stillFallback;
-
-  // Read on the engine's event threads while the window thread installs it.
-  std::atomic<NotifyFunction> notify{nullptr};
+  // What an engine event callback gets as user data: the core and the
+  // open its media player belongs to.
+  struct EngineEventSink {
+    CMediaPlayer* core;
+    std::uint32_t generation;
+  };
+  // The engine's event callbacks (user data: an EngineEventSink).
+  static void OnMediaPlayerEvent(const libvlc_event_t* event, void* userData);
+  static void OnPositionEvent(const libvlc_event_t* event, void* userData);
 
  private:
+
   bool OpenStill(const QString& path);
   bool OpenVideo(const QString& path);
-  bool AskForFlatPlayback();
+  CVideoControl* Surface() const { return host_.VideoSurface(); }
+  float SurfaceDiagonal() const;
   void CreateRendererIfNeeded();
   void ConfigureRenderer();
   void InstallVideoCallbacks();
   void AttachEngineEvents();
+  void ReleaseMediaPlayer();
   void ReleaseMedia();
-  void ApplyNavigationQueue();
   void DrawStill();
-};
+  void Notify(const EngineEventSink& sink, int kind, int a, std::int32_t b);
 
-// The engine's event callbacks (user data: the CMediaPlayer).
-void OnMediaPlayerEvent(const libvlc_event_t* event, void* userData);
-void OnPositionEvent(const libvlc_event_t* event, void* userData);
+  // Set at construction, then only read (any thread).
+  player::PlayerHost& host_;
+  const player::EngineEntryPoints entry_;
+  int glMajor_ = 0;
+
+  // Read by the engine's event threads, written by the window thread.
+  std::atomic<NotifyFunction> notify_{nullptr};
+  std::atomic<std::uint32_t> openGeneration_{0};
+
+  // The window thread's alone. The renderer is shared with the video
+  // thread and serialises itself.
+  PlayerState state_ = Idle;
+  libvlc_instance_t* instance_ = nullptr;
+  libvlc_media_player_t* mediaPlayer_ = nullptr;
+  libvlc_media_t* media_ = nullptr;
+  // Lives as long as mediaPlayer_ (its events name it).
+  std::unique_ptr<EngineEventSink> eventSink_;
+  std::unique_ptr<COpenglRender> renderer_;
+  NavigationInput navigation_;
+  bool isStill_ = false;
+  int cameraType_ = 0;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+  std::unique_ptr<stitch::LensMap> lensMapA_;
+  std::unique_ptr<stitch::LensMap> lensMapB_;
+  int viewMode_ = 0;
+  // A still image loaded without OpenGL 2.0, drawn flat.
+  QImage stillFallback_;
+};

@@ -26,28 +26,28 @@ int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
   bool converted = false;
   const std::string narrowPath = platform::ToUtf8(path, &converted);
   const char* enginePath = converted ? narrowPath.c_str() : nullptr;
-  cameraType = stitch::get_camera_type(enginePath);
+  cameraType_ = stitch::get_camera_type(enginePath);
 
   const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still);
-  frameWidth = size.width;
-  frameHeight = size.height;
-  viewMode = cameraType == stitch::kCameraSingleLens ? 3 : 0;
+  frameWidth_ = size.width;
+  frameHeight_ = size.height;
+  viewMode_ = cameraType_ == stitch::kCameraSingleLens ? 3 : 0;
 
-  if (cameraType == stitch::kCameraSingleLens || cameraType == stitch::kCameraDualLens) {
-    if (!AllocateMap(lensMapA) || !AllocateMap(lensMapB)) return kPanoramaNoMemory;
+  if (cameraType_ == stitch::kCameraSingleLens || cameraType_ == stitch::kCameraDualLens) {
+    if (!AllocateMap(lensMapA_) || !AllocateMap(lensMapB_)) return kPanoramaNoMemory;
     int built = kFirstFailureCode;
-    if (cameraType == stitch::kCameraSingleLens) {
-      built = still ? stitch::build_single_lens_map_from_photo(enginePath, frameWidth, frameHeight,
-                                                               lensMapA.get())
-                    : stitch::build_single_lens_map_from_video(enginePath, frameWidth, frameHeight,
-                                                               lensMapA.get());
+    if (cameraType_ == stitch::kCameraSingleLens) {
+      built = still ? stitch::build_single_lens_map_from_photo(enginePath, frameWidth_, frameHeight_,
+                                                               lensMapA_.get())
+                    : stitch::build_single_lens_map_from_video(enginePath, frameWidth_, frameHeight_,
+                                                               lensMapA_.get());
     } else {
-      built = still ? stitch::build_dual_lens_maps_from_photo(enginePath, frameWidth, frameHeight,
-                                                              lensMapA.get(), lensMapB.get())
-                    : stitch::build_dual_lens_maps_from_video(enginePath, frameWidth, frameHeight,
-                                                              lensMapA.get(), lensMapB.get());
+      built = still ? stitch::build_dual_lens_maps_from_photo(enginePath, frameWidth_, frameHeight_,
+                                                              lensMapA_.get(), lensMapB_.get())
+                    : stitch::build_dual_lens_maps_from_video(enginePath, frameWidth_, frameHeight_,
+                                                              lensMapA_.get(), lensMapB_.get());
     }
     return built < kFirstFailureCode ? 0 : kPanoramaRefused;
   }
-  return frameWidth == 2 * frameHeight ? 0 : kPanoramaRefused;
+  return frameWidth_ == 2 * frameHeight_ ? 0 : kPanoramaRefused;
 }

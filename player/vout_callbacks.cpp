@@ -17,7 +17,8 @@ void VisibleSize(const COpenglRender* renderer, VoutContext* record) {
   record->visibleWidth = record->width;
   record->visibleHeight = record->height;
   if (!renderer) return;
-  const int w = renderer->sourceWidth, h = renderer->sourceHeight;
+  const RenderState state = renderer->State();
+  const int w = state.sourceWidth, h = state.sourceHeight;
   if (w > 0 && h > 0 && static_cast<unsigned>(w) <= record->width &&
       static_cast<unsigned>(h) <= record->height) {
     record->visibleWidth = static_cast<unsigned>(w);
@@ -85,8 +86,8 @@ void VoutDisplay(void* opaque, void*) {
     record->shadersTried = true;
     renderer->InitShaders();
   }
-  renderer->textureWidth = static_cast<int>(record->visibleWidth);
-  renderer->textureHeight = static_cast<int>(record->visibleHeight);
-  renderer->frameRowPixels = static_cast<int>(record->width);
+  renderer->SetFrameLayout({static_cast<int>(record->visibleWidth),
+                            static_cast<int>(record->visibleHeight),
+                            static_cast<int>(record->width)});
   renderer->DrawFrame(record->buffer.get());
 }

@@ -18,9 +18,9 @@ constexpr int kPlainRows = kStacks + 1;  // 92 rows, pole to pole
 // The stitched sphere has 91 rows 2 degrees apart. Lens A's map covers rows
 // 0..51, lens B's rows 39..90; both maps hold 52 rows of 181 points.
 constexpr int kStitchedRows = kStacks;
-constexpr int kLensMapRows = 52;
-constexpr int kLensBFirstRow = 39;
-constexpr int kStitchedMapFloats = kLensMapRows * render::kMapColumns * 2;  // 18824
+constexpr int kLensMapRows = stitch::kDualLensMapRows;
+constexpr int kLensBFirstRow = stitch::kDualLensSecondLensFirstRow;
+constexpr int kStitchedMapFloats = stitch::kLensMapFloats;
 
 void SetPosition(std::vector<float>& positions, int vertex, float x, float y, float z) {
   float* position = positions.data() + 3 * static_cast<std::size_t>(vertex);

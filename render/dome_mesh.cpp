@@ -8,7 +8,7 @@
 namespace render {
 namespace {
 
-constexpr int kDomeRows = 49;  // 0 to 96 degrees in 2-degree steps
+constexpr int kDomeRows = stitch::kSingleLensMapRows;  // 0 to 96 degrees in 2-degree steps
 
 void BuildDomePositions(std::vector<float>& positions) {
   for (int k = 0; k < kDomeRows; ++k) {

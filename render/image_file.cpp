@@ -1,11 +1,16 @@
 #include "render/image_file.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 #include <cstring>
 
 bool DecodeBgrImage(const std::string& utf8Path, BgrImage* image) {
-  QImage decoded(QString::fromStdString(utf8Path));
+  // The pixels as stored: a camera's lens maps are measured on the stored
+  // frame, so an Exif orientation must not turn it.
+  QImageReader reader(QString::fromStdString(utf8Path));
+  reader.setAutoTransform(false);
+  QImage decoded = reader.read();
   if (decoded.isNull()) return false;
   decoded = decoded.convertToFormat(QImage::Format_BGR888);
   const int width = decoded.width();

@@ -13,5 +13,6 @@ struct BgrImage {
   std::vector<std::uint8_t> pixels;
 };
 
+// The pixels as stored, whatever orientation the file's Exif data names.
 // False when the file cannot be decoded.
 bool DecodeBgrImage(const std::string& utf8Path, BgrImage* image);

@@ -17,7 +17,7 @@ constexpr int kRows = kStacks + 1;
 constexpr int kLowerStripRows = 40;  // rows 0..39; rows 40..79 are the upper strip
 
 // The layer works on a single-lens map: 49 rows of 181 points.
-constexpr int kMapRows = 49;
+constexpr int kMapRows = stitch::kSingleLensMapRows;
 constexpr int kMapPoints = kMapRows * render::kMapColumns;
 constexpr int kMapFloats = kMapPoints * 2;  // 17738
 constexpr int kFirstMapRow = 9;             // the strips show map rows 9..48

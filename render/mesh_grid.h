@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "stitch/lens_map.h"
+
 namespace render {
 
 // The meshes use these exact decimal values of pi, 2 pi and pi / 2.
@@ -13,7 +15,7 @@ inline constexpr float kMeshTwoPi = static_cast<float>(6.2831852);
 inline constexpr float kMeshHalfPi = static_cast<float>(1.5707963);
 
 // Lens maps have 181 points a row, 2 degrees apart.
-inline constexpr int kMapColumns = 181;
+inline constexpr int kMapColumns = stitch::kMapColumns;
 
 // Writes the triangles of rows - 1 bands of slices quads each (rows of
 // slices + 1 vertices) to the front of indices and returns their count.

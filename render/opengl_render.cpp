@@ -10,10 +10,10 @@
 #include <new>
 
 #include "platform/messages.h"
-#include "player/player_messages.h"
 #include "render/glx_context.h"
 #include "render/image_file.h"
 #include "render/shader_sources.h"
+#include "render/video_surface_messages.h"
 
 namespace {
 
@@ -54,18 +54,18 @@ void MultiplyInto(Mat4& m, const Mat4& rhs) {
 
 COpenglRender::COpenglRender(QObject* videoWindow, unsigned long xWindow, float diagonal)
     : videoWindow_(videoWindow), xWindow_(xWindow), context_(std::make_unique<GlxContext>()) {
-  IdentityM(modelMatrix);
-  IdentityM(projectionMatrix);
+  IdentityM(modelMatrix_);
+  IdentityM(projectionMatrix_);
   if (context_->Create(xWindow_))
-    glMajorVersion = MajorVersionOf(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    glMajorVersion_ = MajorVersionOf(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   ReleaseContext();
 
-  sphereModel = std::make_unique<CBallModel>(diagonal);
-  tileModel = std::make_unique<CBallModel>(diagonal);
-  tileModel->pitchLimited = true;
-  halfBallModel = std::make_unique<CHalfBallModel>(diagonal);
-  indomeModel = std::make_unique<CIndomeModel>(diagonal);
-  layerModel = std::make_unique<CLayerModel>(diagonal);
+  sphereModel_ = std::make_unique<CBallModel>(diagonal);
+  tileModel_ = std::make_unique<CBallModel>(diagonal);
+  tileModel_->pitchLimited = true;
+  halfBallModel_ = std::make_unique<CHalfBallModel>(diagonal);
+  indomeModel_ = std::make_unique<CIndomeModel>(diagonal);
+  layerModel_ = std::make_unique<CLayerModel>(diagonal);
 }
 
 COpenglRender::~COpenglRender() { ReleaseShaders(); }
@@ -74,63 +74,158 @@ void COpenglRender::CreateContext() { context_->Create(xWindow_); }
 
 void COpenglRender::ReleaseContext() {
   context_->Release();
-  initialised = false;
+  initialised_ = false;
 }
 
-void COpenglRender::ConfigureForSource(int type, int width, int height, const float* mapA,
-                                       const float* mapB) {
+void COpenglRender::ConfigureForSource(int type, int width, int height,
+                                       const stitch::LensMap* mapA, const stitch::LensMap* mapB) {
   std::lock_guard lock(drawLock);
-  constexpr int kMapFloats = 18824;
-  sourceType = type;
-  stitchedSource = type == 1 || type == 2;
-  sourceWidth = width;
-  sourceHeight = height;
+  auto floats = [](const stitch::LensMap* map) { return map ? &map->points[0].x : nullptr; };
+  sourceType_ = type;
+  stitchedSource_ = type == 1 || type == 2;
+  sourceWidth_ = width;
+  sourceHeight_ = height;
   if (type == 1) {
-    for (CShapeModel* dome : {static_cast<CShapeModel*>(halfBallModel.get()),
-                              static_cast<CShapeModel*>(indomeModel.get()),
-                              static_cast<CShapeModel*>(layerModel.get())})
-      dome->BuildMesh(mapA, kMapFloats, width, height, nullptr);
-    ApplyLimits(*halfBallModel, {60, 134, 122});
-    ApplyLimits(*indomeModel, {60, 70, 65});
-    ApplyLimits(*layerModel, {60, 90, 85});
+    for (CShapeModel* dome : {static_cast<CShapeModel*>(halfBallModel_.get()),
+                              static_cast<CShapeModel*>(indomeModel_.get()),
+                              static_cast<CShapeModel*>(layerModel_.get())})
+      dome->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, nullptr);
+    ApplyLimits(*halfBallModel_, {60, 134, 122});
+    ApplyLimits(*indomeModel_, {60, 70, 65});
+    ApplyLimits(*layerModel_, {60, 90, 85});
   } else if (type == 2) {
-    sphereModel->BuildMesh(mapA, kMapFloats, width, height, mapB);
-    tileModel->BuildMesh(mapA, kMapFloats, width, height, mapB);
-    ApplyLimits(*sphereModel, {70, 136, 136});
-    ApplyLimits(*tileModel, {90, 90, 90});
+    sphereModel_->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, floats(mapB));
+    tileModel_->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, floats(mapB));
+    ApplyLimits(*sphereModel_, {70, 136, 136});
+    ApplyLimits(*tileModel_, {90, 90, 90});
   } else if (width == 2 * height) {
-    sphereModel->BuildMesh(nullptr, 0, width, height, nullptr);
-    tileModel->BuildMesh(nullptr, 0, width, height, nullptr);
-    ApplyLimits(*sphereModel, {65, 126, 126});
-    ApplyLimits(*tileModel, {80, 80, 80});
+    sphereModel_->BuildMesh(nullptr, 0, width, height, nullptr);
+    tileModel_->BuildMesh(nullptr, 0, width, height, nullptr);
+    ApplyLimits(*sphereModel_, {65, 126, 126});
+    ApplyLimits(*tileModel_, {80, 80, 80});
   }
 }
 
-CShapeModel* COpenglRender::ModelForMode(int mode) {
+float COpenglRender::BeginSource(bool video, int mode) {
+  std::lock_guard lock(drawLock);
+  videoSource_ = video;
+  appliedMode_ = -1;
+  if (mode != -1) {
+    requestedMode_ = mode;
+    if (CShapeModel* model = ModelForMode(mode)) currentModel_ = model;
+  }
+  return currentModel_ ? currentModel_->fov : defaultViewFov_;
+}
+
+CShapeModel* COpenglRender::ModelForMode(int mode) const {
   switch (mode) {
-    case kViewSphere: return sphereModel.get();
-    case kViewTile: return tileModel.get();
-    case kViewHalfball: return halfBallModel.get();
-    case kViewIndome: return indomeModel.get();
-    case kViewLayer: return layerModel.get();
+    case kViewSphere: return sphereModel_.get();
+    case kViewTile: return tileModel_.get();
+    case kViewHalfball: return halfBallModel_.get();
+    case kViewIndome: return indomeModel_.get();
+    case kViewLayer: return layerModel_.get();
     default: return nullptr;
   }
 }
 
+int COpenglRender::ModeOfCurrentModel() const {
+  for (int mode : {kViewSphere, kViewTile, kViewHalfball, kViewIndome, kViewLayer})
+    if (currentModel_ && ModelForMode(mode) == currentModel_) return mode;
+  return -1;
+}
+
 float COpenglRender::CurrentFov() const {
-  return currentModel ? currentModel->fov : defaultViewFov;
+  std::lock_guard lock(drawLock);
+  return currentModel_ ? currentModel_->fov : defaultViewFov_;
+}
+
+ModelView COpenglRender::ViewOf(const CShapeModel* model) const {
+  ModelView view;
+  if (!model) {
+    view.fov = view.defaultFov = defaultViewFov_;
+    return view;
+  }
+  view.fov = model->fov;
+  view.minFov = model->minFov;
+  view.maxFov = model->maxFov;
+  view.defaultFov = model->defaultFov;
+  view.yaw = model->yaw;
+  view.pitch = model->pitch;
+  view.drawnYaw = model->GetYaw();
+  view.drawnPitch = model->GetPitch();
+  view.yawVelocity = model->yawVelocity;
+  view.pitchVelocity = model->pitchVelocity;
+  view.resetPending = model->resetPending;
+  return view;
+}
+
+RenderState COpenglRender::StateLocked() const {
+  RenderState state;
+  state.sourceType = sourceType_;
+  state.stitchedSource = stitchedSource_;
+  state.sourceWidth = sourceWidth_;
+  state.sourceHeight = sourceHeight_;
+  state.videoSource = videoSource_;
+  state.initialised = initialised_;
+  state.upsideDown = upsideDown_;
+  state.appliedMode = appliedMode_;
+  state.requestedMode = requestedMode_;
+  state.currentMode = ModeOfCurrentModel();
+  state.textureWidth = videoSource_ ? frameLayout_.width : imageWidth_;
+  state.textureHeight = videoSource_ ? frameLayout_.height : imageHeight_;
+  state.frameRowPixels = frameLayout_.rowPixels;
+  state.current = ViewOf(currentModel_);
+  return state;
+}
+
+RenderState COpenglRender::State() const {
+  std::lock_guard lock(drawLock);
+  return StateLocked();
+}
+
+DrawStatistics COpenglRender::Statistics() const {
+  std::lock_guard lock(drawLock);
+  return statistics_;
+}
+
+void COpenglRender::ResetStatistics() {
+  std::lock_guard lock(drawLock);
+  statistics_ = {};
+}
+
+void COpenglRender::SetAfterDraw(AfterDraw hook) {
+  std::lock_guard lock(drawLock);
+  afterDraw_ = std::move(hook);
+}
+
+void COpenglRender::InspectModel(int mode,
+                                 const std::function<void(const CShapeModel&)>& inspect) const {
+  std::lock_guard lock(drawLock);
+  if (const CShapeModel* model = ModelForMode(mode)) inspect(*model);
+}
+
+void COpenglRender::EditModel(int mode, const std::function<void(CShapeModel&)>& edit) {
+  std::lock_guard lock(drawLock);
+  if (CShapeModel* model = ModelForMode(mode)) edit(*model);
 }
 
 void COpenglRender::SetShaderSourcesForTesting(const char* vertex, const char* fragment) {
+  std::lock_guard lock(drawLock);
   testVertexSource_ = vertex;
   testFragmentSource_ = fragment;
 }
 
 int COpenglRender::InitShaders() {
-  if (initialised) return kShadersReady;
-  if (glMajorVersion < 2) return kShadersNoGl2;
+  std::lock_guard lock(drawLock);
+  return InitShadersLocked();
+}
 
-  fullUploadPending = true;
+int COpenglRender::InitShadersLocked() {
+  if (initialised_) return kShadersReady;
+  if (glMajorVersion_ < 2) return kShadersNoGl2;
+
+  fullUploadPending_ = true;
+  stillUploaded_ = false;
   CreateContext();
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   std::printf("Status: Using GL %s\n", version ? version : "");
@@ -143,15 +238,13 @@ int COpenglRender::InitShaders() {
   }
   std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
 
-  const bool stitched = sourceType == 2 && stitchedSource;
+  const bool stitched = sourceType_ == 2 && stitchedSource_;
   const char* vertexSource = stitched ? shaders::kStitchedVertex : shaders::kPlainVertex;
   const char* fragmentSource = stitched ? shaders::kStitchedFragment : shaders::kPlainFragment;
   if (testVertexSource_) vertexSource = testVertexSource_;
   if (testFragmentSource_) fragmentSource = testFragmentSource_;
-  if (!InitShader(GL_VERTEX_SHADER, vertexSource, "Vertex",
-                  &vertexShader_) ||
-      !InitShader(GL_FRAGMENT_SHADER, fragmentSource, "Fragment",
-                  &fragmentShader_))
+  if (!InitShader(GL_VERTEX_SHADER, vertexSource, "Vertex", &vertexShader_) ||
+      !InitShader(GL_FRAGMENT_SHADER, fragmentSource, "Fragment", &fragmentShader_))
     return kShadersBuildFailed;
 
   GLuint program = glCreateProgram();
@@ -166,7 +259,7 @@ int COpenglRender::InitShaders() {
     glGetProgramInfoLog(program, kInfoLogBytes - 1, nullptr, log);
     std::printf("COpenglRender::InitShaders[Program]:%s\n", log);
     std::fflush(stdout);
-    ReleaseShaders();
+    ReleaseShadersLocked();
     return kShadersBuildFailed;
   }
 
@@ -181,7 +274,7 @@ int COpenglRender::InitShaders() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   std::fflush(stdout);
-  initialised = true;
+  initialised_ = true;
   return kShadersReady;
 }
 
@@ -198,11 +291,16 @@ bool COpenglRender::InitShader(unsigned type, const char* source, const char* la
   glGetShaderInfoLog(name, kInfoLogBytes - 1, nullptr, log);
   std::printf("COpenglRender::InitShader[%s]:%s\n", label, log);
   std::fflush(stdout);
-  ReleaseShaders();
+  ReleaseShadersLocked();
   return false;
 }
 
 void COpenglRender::ReleaseShaders() {
+  std::lock_guard lock(drawLock);
+  ReleaseShadersLocked();
+}
+
+void COpenglRender::ReleaseShadersLocked() {
   // GL names exist only while the context that made them is current here.
   if (context_->IsCreated() && glDeleteProgram) {
     if (program_ != -1) {
@@ -216,30 +314,32 @@ void COpenglRender::ReleaseShaders() {
   }
   program_ = vertexShader_ = fragmentShader_ = -1;
   texture_ = 0;  // goes with the context
+  stillUploaded_ = false;
   ReleaseContext();
-  appliedMode = -1;
+  appliedMode_ = -1;
 }
 
 void COpenglRender::SetViewMode(int mode) {
   std::lock_guard lock(drawLock);
-  requestedMode = mode;
-  if (appliedMode == -1) {
-    if (CShapeModel* model = ModelForMode(mode)) currentModel = model;
+  requestedMode_ = mode;
+  if (appliedMode_ == -1) {
+    if (CShapeModel* model = ModelForMode(mode)) currentModel_ = model;
   }
 }
 
 void COpenglRender::SetUpsideDown(bool flag) {
   std::lock_guard lock(drawLock);
-  upsideDown = flag;
+  upsideDown_ = flag;
   const float turn = flag ? 180.0f : -180.0f;
-  sphereModel->upsideDown = flag;
-  sphereModel->pitch += turn;
-  tileModel->upsideDown = flag;
-  tileModel->pitch += turn;
-  halfBallModel->upsideDown = flag;
-  halfBallModel->pitch += turn;
-  indomeModel->upsideDown = flag;
-  indomeModel->pitch = flag ? 180.0f : 0.0f;
+  for (CShapeModel* model : {static_cast<CShapeModel*>(sphereModel_.get()),
+                             static_cast<CShapeModel*>(tileModel_.get()),
+                             static_cast<CShapeModel*>(halfBallModel_.get())})
+    model->pitch += turn;
+  sphereModel_->upsideDown = flag;
+  tileModel_->upsideDown = flag;
+  halfBallModel_->upsideDown = flag;
+  indomeModel_->upsideDown = flag;
+  indomeModel_->pitch = flag ? 180.0f : 0.0f;
 }
 
 int COpenglRender::LoadImageFile(const std::string& utf8Path) {
@@ -255,21 +355,48 @@ int COpenglRender::LoadImageFile(const std::string& utf8Path) {
     return kImageOutOfMemory;
   }
   std::lock_guard lock(drawLock);
-  textureWidth = image.width;
-  textureHeight = image.height;
-  videoSource = false;
+  imageWidth_ = image.width;
+  imageHeight_ = image.height;
+  videoSource_ = false;
   imagePixels_ = std::move(image.pixels);
-  fullUploadPending = true;
+  fullUploadPending_ = true;
+  stillUploaded_ = false;
   return kImageLoaded;
 }
 
-void COpenglRender::DrawFrame(const std::uint8_t* frame) {
-  if (glMajorVersion < 2) return;
+void COpenglRender::SetFrameLayout(FrameLayout layout) {
   std::lock_guard lock(drawLock);
-  // Without a program (no context, GLEW or shader failure) nothing is drawn.
-  if (!initialised) return;
+  if (layout.width != frameLayout_.width || layout.height != frameLayout_.height)
+    fullUploadPending_ = true;  // the texture is reallocated at the new size
+  frameLayout_ = layout;
+}
+
+void COpenglRender::DrawFrame(const std::uint8_t* frame) {
+  if (glMajorVersion_ < 2) return;
   const std::uint64_t cpuAtStart = ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   const std::uint64_t wallAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
+  bool viewDrawn = false;
+  {
+    std::lock_guard lock(drawLock);
+    if (!DrawLocked(frame, &viewDrawn)) return;
+  }
+  // Outside the lock: a software renderer rasterises during the swap, and
+  // the window thread applying navigation need not wait for that.
+  context_->SwapBuffers();
+  {
+    std::lock_guard lock(drawLock);
+    ++statistics_.framesDrawn;
+    statistics_.drawCpuNanoseconds += ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuAtStart;
+    statistics_.drawWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - wallAtStart;
+  }
+  // Posted, never sent, and only now: the window thread answers it with
+  // navigation that needs the lock.
+  if (viewDrawn) platform::PostWindowMessage(videoWindow_, render::UM_FRAME_DRAWN, 0, 0);
+}
+
+bool COpenglRender::DrawLocked(const std::uint8_t* frame, bool* viewDrawn) {
+  // Without a program (no context, GLEW or shader failure) nothing is drawn.
+  if (!initialised_) return false;
   context_->MakeCurrent();
   int width = 0, height = 0;
   context_->DrawableSize(&width, &height);
@@ -280,66 +407,74 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   glBindTexture(GL_TEXTURE_2D, texture_);
   const std::uint64_t uploadAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
   UploadTexture(frame);
-  drawStatistics.uploadWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - uploadAtStart;
+  statistics_.uploadWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - uploadAtStart;
 
   glUseProgram(static_cast<GLuint>(program_));
   ApplyViewMode();
-  if (currentModel) UpdateMatrices();
+  if (currentModel_) UpdateMatrices();
+  *viewDrawn = currentModel_ != nullptr;
   SetViewport(width, height);
   glCullFace(GL_FRONT);
   glEnable(GL_CULL_FACE);
   if (indexSource_ && indexCountInUse_ > 0)
     glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (afterDraw) afterDraw(*this);
+  if (afterDraw_) afterDraw_(StateLocked());
   // No glFinish after the swap: with a software renderer it makes the
   // engine's video thread wait for rasterising that otherwise overlaps the
   // decoding of the next frame (a third of the frames were dropped).
-  context_->SwapBuffers();
-  ++drawStatistics.framesDrawn;
-  drawStatistics.drawCpuNanoseconds += ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuAtStart;
-  drawStatistics.drawWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - wallAtStart;
+  return true;
 }
 
 void COpenglRender::UploadTexture(const std::uint8_t* frame) {
-  const void* pixels = videoSource ? static_cast<const void*>(frame) : imagePixels_.data();
-  if (!pixels || (!videoSource && imagePixels_.empty())) return;
-  const GLenum format = videoSource ? GL_BGRA : GL_BGR;
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, videoSource ? frameRowPixels : 0);
-  if (fullUploadPending) {
-    const GLint internalFormat = videoSource ? GL_RGBA8 : GL_RGB;
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, textureWidth, textureHeight, 0, format,
-                 GL_UNSIGNED_BYTE, pixels);
-    fullUploadPending = false;
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, textureWidth, textureHeight, format,
-                    GL_UNSIGNED_BYTE, pixels);
+  if (!videoSource_) {
+    // A still image does not change between redraws: it is uploaded once
+    // per context (a 5376 x 2688 photo is 43 MB).
+    if (stillUploaded_ || imagePixels_.empty()) return;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, imageWidth_, imageHeight_, 0, GL_BGR,
+                 GL_UNSIGNED_BYTE, imagePixels_.data());
+    ++statistics_.textureUploads;
+    fullUploadPending_ = false;
+    stillUploaded_ = true;
+    return;
   }
+  if (!frame || frameLayout_.width <= 0 || frameLayout_.height <= 0) return;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, frameLayout_.rowPixels);
+  if (fullUploadPending_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameLayout_.width, frameLayout_.height, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, frame);
+    fullUploadPending_ = false;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameLayout_.width, frameLayout_.height, GL_BGRA,
+                    GL_UNSIGNED_BYTE, frame);
+  }
+  ++statistics_.textureUploads;
 }
 
 void COpenglRender::ApplyViewMode() {
-  if (requestedMode == appliedMode) return;
-  CShapeModel* model = ModelForMode(requestedMode);
+  if (requestedMode_ == appliedMode_) return;
+  CShapeModel* model = ModelForMode(requestedMode_);
   if (!model) return;
-  currentModel = model;
+  currentModel_ = model;
   BindVertexArrays();
-  if (requestedMode == kViewIndome) {
-    indomeModel->upsideDown = upsideDown;
-    indomeModel->pitch = upsideDown ? 180.0f : 0.0f;
+  if (requestedMode_ == kViewIndome) {
+    indomeModel_->upsideDown = upsideDown_;
+    indomeModel_->pitch = upsideDown_ ? 180.0f : 0.0f;
   }
-  appliedMode = requestedMode;
+  appliedMode_ = requestedMode_;
 }
 
 void COpenglRender::BindVertexArrays() {
-  CShapeModel& m = *currentModel;
+  CShapeModel& m = *currentModel_;
   auto bind = [](int location, int size, const float* data) {
     if (location < 0) return;
     glEnableVertexAttribArray(static_cast<GLuint>(location));
     if (data) glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, 0, data);
   };
   bind(uvLocation_, 2, m.uvA.data());
-  if (requestedMode == kViewSphere || requestedMode == kViewTile) {
-    const bool stitched = sourceType == 2 && stitchedSource && !m.uvB.empty();
+  if (requestedMode_ == kViewSphere || requestedMode_ == kViewTile) {
+    const bool stitched = sourceType_ == 2 && stitchedSource_ && !m.uvB.empty();
     bind(uvBLocation_, 2, stitched ? m.uvB.data() : nullptr);
   }
   bind(positionLocation_, 3, m.positions.data());
@@ -348,36 +483,35 @@ void COpenglRender::BindVertexArrays() {
 }
 
 void COpenglRender::UpdateMatrices() {
-  CShapeModel& m = *currentModel;
-  m.Tick(upsideDown);
-  if (appliedMode == kViewLayer && layerModel->uvDirty) {
+  CShapeModel& m = *currentModel_;
+  m.Tick(upsideDown_);
+  if (appliedMode_ == kViewLayer && layerModel_->uvDirty) {
     if (uvLocation_ >= 0) {
       glEnableVertexAttribArray(static_cast<GLuint>(uvLocation_));
       glVertexAttribPointer(static_cast<GLuint>(uvLocation_), 2, GL_FLOAT, GL_FALSE, 0,
-                            layerModel->uvA.data());
+                            layerModel_->uvA.data());
     }
-    layerModel->uvDirty = false;
+    layerModel_->uvDirty = false;
   }
 
-  IdentityM(projectionMatrix);
-  PerspectiveM(projectionMatrix, m.fov, 1.0f, m.nearPlane, kFarPlane);
+  IdentityM(projectionMatrix_);
+  PerspectiveM(projectionMatrix_, m.fov, 1.0f, m.nearPlane, kFarPlane);
 
-  IdentityM(modelMatrix);
-  MultiplyLookAtM(modelMatrix, 0, 0, m.eyeZ, 0, 0, 0, 0, 1, 0);
+  IdentityM(modelMatrix_);
+  MultiplyLookAtM(modelMatrix_, 0, 0, m.eyeZ, 0, 0, 0, 0, 1, 0);
   Mat4 rotation;
   RotateM(rotation, m.GetPitch(), 1, 0, 0);
-  MultiplyInto(modelMatrix, rotation);
-  RotateM(rotation, upsideDown ? -m.GetYaw() : m.GetYaw(), 0, 1, 0);
-  MultiplyInto(modelMatrix, rotation);
+  MultiplyInto(modelMatrix_, rotation);
+  RotateM(rotation, upsideDown_ ? -m.GetYaw() : m.GetYaw(), 0, 1, 0);
+  MultiplyInto(modelMatrix_, rotation);
 
-  glUniformMatrix4fv(modelMatrixLocation_, 1, GL_FALSE, modelMatrix.data());
-  glUniformMatrix4fv(projectionMatrixLocation_, 1, GL_FALSE, projectionMatrix.data());
-  platform::PostWindowMessage(videoWindow_, player::UM_FRAME_DRAWN, 0, 0);
+  glUniformMatrix4fv(modelMatrixLocation_, 1, GL_FALSE, modelMatrix_.data());
+  glUniformMatrix4fv(projectionMatrixLocation_, 1, GL_FALSE, projectionMatrix_.data());
 }
 
 void COpenglRender::SetViewport(int w, int h) {
-  if (appliedMode == kViewIndome) {
-    glViewport(0, upsideDown ? 0 : -h, w, 2 * h);
+  if (appliedMode_ == kViewIndome) {
+    glViewport(0, upsideDown_ ? 0 : -h, w, 2 * h);
   } else if (h > w) {
     glViewport((w - h) / 2, 0, h, h);
   } else {

@@ -1,9 +1,15 @@
 #pragma once
 // COpenglRender draws the current video frame, or a still image, as a
 // texture on the mesh of the current view mode through OpenGL 2.0 shaders,
-// on a GLX context it creates on the video window. For a video all GL work
-// runs on the media engine's video-output thread; view changes come from
-// the window thread and are serialised with the draw by drawLock.
+// on a GLX context it creates on the video window.
+//
+// Threads: for a video, InitShaders, SetFrameLayout, DrawFrame and
+// ReleaseShaders run on the media engine's video-output thread, which then
+// owns the GL context; for a still image they run on the window thread.
+// Everything else (configuration, view mode, navigation, reads of the
+// state) comes from the window thread. One lock, private to the renderer,
+// serialises them: every public operation takes it, so no caller ever
+// sees a model or the view half-written, and nobody outside holds it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +22,8 @@
 #include "render/indome_model.h"
 #include "render/layer_model.h"
 #include "render/mat4.h"
+#include "render/navigation_input.h"
+#include "stitch/lens_map.h"
 
 class GlxContext;
 class QObject;
@@ -43,6 +51,61 @@ constexpr int kImageNoPath = -1;
 constexpr int kImageLoadFailed = -2;
 constexpr int kImageOutOfMemory = -3;
 
+// A video frame in memory as the engine delivers it: width x height RV32
+// pixels, rows rowPixels apart (0: width).
+struct FrameLayout {
+  int width = 0;
+  int height = 0;
+  int rowPixels = 0;
+};
+
+// Counters of the drawing thread (benchmarks, tests).
+struct DrawStatistics {
+  std::uint64_t framesDrawn = 0;
+  std::uint64_t drawCpuNanoseconds = 0;     // the drawing thread's CPU time
+  std::uint64_t drawWallNanoseconds = 0;    // elapsed, GL's worker threads included
+  std::uint64_t uploadWallNanoseconds = 0;  // of which the texture upload
+  std::uint64_t textureUploads = 0;         // glTexImage2D and glTexSubImage2D calls
+  // The window thread's waits for the lock while it applies navigation
+  // (once a drawn frame): how long a draw keeps the user interface waiting.
+  std::uint64_t windowLockWaits = 0;
+  std::uint64_t windowLockWaitNanoseconds = 0;
+};
+
+// The camera of one model, as read under the lock.
+struct ModelView {
+  float fov = 0.0f;
+  float minFov = 0.0f;
+  float maxFov = 0.0f;
+  float defaultFov = 0.0f;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  float drawnYaw = 0.0f;    // GetYaw(): what the model matrix turns by
+  float drawnPitch = 0.0f;  // GetPitch()
+  float yawVelocity = 0.0f;
+  float pitchVelocity = 0.0f;
+  bool resetPending = false;
+};
+
+// A consistent copy of the renderer's state.
+struct RenderState {
+  int sourceType = 0;
+  bool stitchedSource = false;
+  // The source's frame size as given to ConfigureForSource (0 when unknown).
+  int sourceWidth = 0;
+  int sourceHeight = 0;
+  bool videoSource = false;
+  bool initialised = false;
+  bool upsideDown = false;
+  int appliedMode = -1;
+  int requestedMode = 0;
+  int currentMode = -1;  // the mode of the current model, -1 without one
+  int textureWidth = 1;
+  int textureHeight = 1;
+  int frameRowPixels = 0;
+  ModelView current;  // the current model's camera (defaultViewFov without one)
+};
+
 class COpenglRender {
  public:
   // videoWindow receives UM_FRAME_DRAWN after each draw; xWindow is its X11
@@ -53,85 +116,114 @@ class COpenglRender {
   COpenglRender(const COpenglRender&) = delete;
   COpenglRender& operator=(const COpenglRender&) = delete;
 
-  void ConfigureForSource(int type, int width, int height, const float* mapA, const float* mapB);
+  int GlMajorVersion() const { return glMajorVersion_; }
+
+  // Builds the meshes for a source: camera type (1, 2, else plain), frame
+  // size, and the lens maps of a camera file (null otherwise).
+  void ConfigureForSource(int type, int width, int height, const stitch::LensMap* mapA,
+                          const stitch::LensMap* mapB);
+  // Starts a new source: video frames or the still image, the mode to show
+  // first (-1 keeps the requested one); the mode is applied afresh at the
+  // next draw, so rebuilt meshes take effect. Returns the field of view
+  // the view starts with.
+  float BeginSource(bool video, int mode);
   int InitShaders();
   void ReleaseShaders();
   void SetViewMode(int mode);
   void SetUpsideDown(bool flag);
   int LoadImageFile(const std::string& utf8Path);
-  // frame: textureWidth x textureHeight RV32 pixels, or null for the still.
+
+  // The layout of the video frames DrawFrame is given from now on.
+  void SetFrameLayout(FrameLayout layout);
+  // frame: a video frame in the layout last set, or null for the still
+  // image. Posts UM_FRAME_DRAWN to the video window once the lock is free.
   void DrawFrame(const std::uint8_t* frame);
 
+  // Navigation from the window thread.
+  float CurrentFov() const;
+  // Applies one frame's queued input to the current model.
+  void ApplyNavigation(const NavigationInput& input);
+  // Stops any glide and puts the current view back to its start at its
+  // next frame. Returns the field of view to zoom from.
+  float ResetView();
+
+  RenderState State() const;
+  DrawStatistics Statistics() const;
+  void ResetStatistics();
+
   // Called on the drawing thread after each draw, before the buffers are
-  // swapped, with the context current: tests and benchmarks read the
-  // picture back here.
-  std::function<void(COpenglRender&)> afterDraw;
+  // swapped, with the context current and the lock held: tests and
+  // benchmarks read the picture back here. Must not call the renderer.
+  using AfterDraw = std::function<void(const RenderState&)>;
+  void SetAfterDraw(AfterDraw hook);
+
+  // Runs inspect or edit on the model of mode under the lock (tests and
+  // tools that read meshes or place the view exactly). Nothing for a mode
+  // without a model. Must not call the renderer.
+  void InspectModel(int mode, const std::function<void(const CShapeModel&)>& inspect) const;
+  void EditModel(int mode, const std::function<void(CShapeModel&)>& edit);
 
   // Tests build the renderer with other shader texts (a broken one, say).
   void SetShaderSourcesForTesting(const char* vertex, const char* fragment);
 
-  // The model of mode, or null for another value.
-  CShapeModel* ModelForMode(int mode);
-  float CurrentFov() const;
-
-  int sourceType = 0;
-  bool stitchedSource = false;
-  std::unique_ptr<CBallModel> sphereModel;
-  std::unique_ptr<CBallModel> tileModel;
-  std::unique_ptr<CHalfBallModel> halfBallModel;
-  std::unique_ptr<CIndomeModel> indomeModel;
-  std::unique_ptr<CLayerModel> layerModel;
-  CShapeModel* currentModel = nullptr;
-  bool upsideDown = false;
-
-  int appliedMode = -1;
-  int requestedMode = 0;
-  int textureWidth = 1;
-  int textureHeight = 1;
-  // Pixels per row of a video frame in memory; the engine's buffer may be
-  // wider than the picture. 0: rows are textureWidth pixels.
-  int frameRowPixels = 0;
-  // The source's frame size as given to ConfigureForSource (0 when unknown).
-  int sourceWidth = 0;
-  int sourceHeight = 0;
-  Mat4 modelMatrix{};
-  Mat4 projectionMatrix{};
-  float defaultViewFov = 90.0f;
-  bool videoSource = false;
-  bool initialised = false;
-  bool fullUploadPending = false;
-  int glMajorVersion = 0;
-
-  // Counters of the drawing thread, read under drawLock (benchmarks).
-  struct DrawStatistics {
-    std::uint64_t framesDrawn = 0;
-    std::uint64_t drawCpuNanoseconds = 0;   // the drawing thread's CPU time
-    std::uint64_t drawWallNanoseconds = 0;  // elapsed, GL's worker threads included
-    std::uint64_t uploadWallNanoseconds = 0;  // of which the texture upload
-    // The window thread's waits for the lock while it applies navigation
-    // (once a drawn frame): how long a draw keeps the user interface waiting.
-    std::uint64_t windowLockWaits = 0;
-    std::uint64_t windowLockWaitNanoseconds = 0;
-  } drawStatistics;
-
-  // Held by DrawFrame and by every window-thread change of the view.
-  std::mutex drawLock;
-
  private:
+  CShapeModel* ModelForMode(int mode) const;
+  int ModeOfCurrentModel() const;
+  ModelView ViewOf(const CShapeModel* model) const;
+  RenderState StateLocked() const;
+  int InitShadersLocked();
+  void ReleaseShadersLocked();
   void CreateContext();
   void ReleaseContext();
   bool InitShader(unsigned type, const char* source, const char* label, int* shader);
+  // One draw under the lock; false when nothing was drawn. viewDrawn: a
+  // model's view was drawn (the window is then told).
+  bool DrawLocked(const std::uint8_t* frame, bool* viewDrawn);
   void ApplyViewMode();
   void UpdateMatrices();
   void UploadTexture(const std::uint8_t* frame);
   void SetViewport(int windowWidth, int windowHeight);
   void BindVertexArrays();
 
-  QObject* videoWindow_;
-  unsigned long xWindow_;
-  std::unique_ptr<GlxContext> context_;
-  std::vector<std::uint8_t> imagePixels_;
+  // Set at construction, then only read.
+  QObject* const videoWindow_;
+  const unsigned long xWindow_;
+  int glMajorVersion_ = 0;
+  const std::unique_ptr<GlxContext> context_;
 
+  mutable std::mutex drawLock;
+
+  // Everything below is guarded by drawLock.
+  int sourceType_ = 0;
+  bool stitchedSource_ = false;
+  int sourceWidth_ = 0;
+  int sourceHeight_ = 0;
+  std::unique_ptr<CBallModel> sphereModel_;
+  std::unique_ptr<CBallModel> tileModel_;
+  std::unique_ptr<CHalfBallModel> halfBallModel_;
+  std::unique_ptr<CIndomeModel> indomeModel_;
+  std::unique_ptr<CLayerModel> layerModel_;
+  CShapeModel* currentModel_ = nullptr;
+  bool upsideDown_ = false;
+  int appliedMode_ = -1;
+  int requestedMode_ = 0;
+  FrameLayout frameLayout_;
+  int imageWidth_ = 1;
+  int imageHeight_ = 1;
+  std::vector<std::uint8_t> imagePixels_;
+  Mat4 modelMatrix_{};
+  Mat4 projectionMatrix_{};
+  float defaultViewFov_ = 90.0f;
+  bool videoSource_ = false;
+  bool initialised_ = false;
+  bool fullUploadPending_ = false;
+  // The still image is in the texture: later redraws upload nothing.
+  bool stillUploaded_ = false;
+  DrawStatistics statistics_;
+  AfterDraw afterDraw_;
+
+  // GL names and what glDrawElements draws: the drawing thread's, under
+  // drawLock too.
   int vertexShader_ = -1;
   int fragmentShader_ = -1;
   int program_ = -1;
@@ -141,9 +233,9 @@ class COpenglRender {
   int modelMatrixLocation_ = -1;
   int projectionMatrixLocation_ = -1;
   unsigned texture_ = 0;
+  const std::uint16_t* indexSource_ = nullptr;
+  int indexCountInUse_ = 0;
 
   const char* testVertexSource_ = nullptr;
   const char* testFragmentSource_ = nullptr;
-  const std::uint16_t* indexSource_ = nullptr;
-  int indexCountInUse_ = 0;
 };

@@ -8,10 +8,10 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/tick_count.h"
-#include "player/player_messages.h"
 
 namespace {
 
@@ -32,11 +32,8 @@ QStringList LocalFilesOf(const QMimeData* data) {
   return files;
 }
 
-// The wheel delta as the 16-bit value a wheel message carries.
-platform::LParam WheelDelta16(int delta) {
-  return std::clamp(delta, int{std::numeric_limits<std::int16_t>::min()},
-                    int{std::numeric_limits<std::int16_t>::max()});
-}
+// One notch of a mouse wheel; each zoom step takes this much delta.
+constexpr int kWheelNotch = 120;
 
 }  // namespace
 
@@ -75,8 +72,13 @@ bool CVideoControl::event(QEvent* e) {
 
 platform::LResult CVideoControl::WindowProc(unsigned message, platform::WParam wParam,
                                             platform::LParam lParam) {
-  if (message == player::UM_FRAME_DRAWN)
-    platform::SendWindowMessage(parentWidget(), message, wParam, lParam);
+  switch (message) {
+    case render::UM_FRAME_DRAWN:  // from the renderer, on to the owner
+      platform::SendWindowMessage(parentWidget(), message, wParam, lParam);
+      break;
+    default:
+      break;
+  }
   return 0;
 }
 
@@ -86,27 +88,26 @@ void CVideoControl::mouseMoveEvent(QMouseEvent* e) {
   // Without a capture the surface sees no move outside itself: leaving it
   // ends a drag, as a leave does.
   if (!rect().contains(at)) {
-    dragging = false;
+    dragging_ = false;
     return;
   }
   QWidget* owner = parentWidget();
   if (!owner) return;
   if (at.y() < kPointerTopBand) {
-    platform::PostWindowMessage(owner, player::UM_VIDEO_POINTER_TOP, 0, 0);
+    platform::PostWindowMessage(owner, render::UM_VIDEO_POINTER_TOP, 0, 0);
   } else if (at.y() > kPointerTopBand && height() != kNoFocusHeight) {
     setFocus();
   }
-  if (!dragging) return;
-  vector[0] = static_cast<float>(lastX - at.x()) * kDragFactor;
-  vector[1] = static_cast<float>(at.y() - lastY) * kDragFactor;
-  platform::SendWindowMessage(owner, player::UM_VIEW_DRAG, 0,
-                              reinterpret_cast<platform::LParam>(vector));
-  lastX = at.x();
-  lastY = at.y();
+  if (!dragging_) return;
+  vector_.x = static_cast<float>(lastX_ - at.x()) * kDragFactor;
+  vector_.y = static_cast<float>(at.y() - lastY_) * kDragFactor;
+  platform::SendWindowMessage(owner, render::UM_VIEW_DRAG, vector_);
+  lastX_ = at.x();
+  lastY_ = at.y();
 }
 
 void CVideoControl::leaveEvent(QEvent* e) {
-  dragging = false;
+  dragging_ = false;
   QWidget::leaveEvent(e);
 }
 
@@ -114,30 +115,29 @@ void CVideoControl::mousePressEvent(QMouseEvent* e) {
   e->accept();
   if (e->button() != Qt::LeftButton) return;
   const QPoint at = e->position().toPoint();
-  dragging = true;
-  lastX = downX = at.x();
-  lastY = downY = at.y();
-  downTime = platform::TickCount();
-  platform::SendWindowMessage(parentWidget(), player::UM_VIDEO_LBUTTONDOWN, 0, 0);
+  dragging_ = true;
+  lastX_ = downX_ = at.x();
+  lastY_ = downY_ = at.y();
+  downTime_ = platform::TickCount();
+  platform::SendWindowMessage(parentWidget(), render::UM_VIDEO_LBUTTONDOWN, 0, 0);
 }
 
 void CVideoControl::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
   if (e->button() != Qt::LeftButton) return;
   QWidget* owner = parentWidget();
-  if (dragging && owner) {
+  if (dragging_ && owner) {
     const QPoint at = e->position().toPoint();
     // Unsigned subtraction stays right across the tick counter's wrap. A
     // press and release within one tick count as 1 ms, so the speed stays
     // finite (a fast flick then glides fast rather than not at all).
-    const std::uint32_t elapsed = platform::TickCount() - downTime;
+    const std::uint32_t elapsed = platform::TickCount() - downTime_;
     const float milliseconds = elapsed == 0 ? 1.0f : static_cast<float>(elapsed);
-    vector[0] = static_cast<float>(downX - at.x()) * 1000.0f / milliseconds;
-    vector[1] = static_cast<float>(at.y() - downY) * 1000.0f / milliseconds;
-    platform::SendWindowMessage(owner, player::UM_VIEW_FLING, 0,
-                                reinterpret_cast<platform::LParam>(vector));
+    vector_.x = static_cast<float>(downX_ - at.x()) * 1000.0f / milliseconds;
+    vector_.y = static_cast<float>(at.y() - downY_) * 1000.0f / milliseconds;
+    platform::SendWindowMessage(owner, render::UM_VIEW_FLING, vector_);
   }
-  dragging = false;
+  dragging_ = false;
 }
 
 void CVideoControl::wheelEvent(QWheelEvent* e) {
@@ -145,7 +145,16 @@ void CVideoControl::wheelEvent(QWheelEvent* e) {
   // Only the vertical wheel zooms; a horizontal scroll carries no step.
   const int delta = e->angleDelta().y();
   if (delta == 0) return;
-  platform::PostWindowMessage(parentWidget(), player::UM_VIEW_ZOOM, 0, -WheelDelta16(delta));
+  // One zoom step per notch's worth of delta: a mouse wheel sends 120 a
+  // notch, a touchpad the same in many small parts. Turning back drops
+  // what was gathered the other way.
+  if ((delta > 0) != (wheelRemainder_ > 0)) wheelRemainder_ = 0;
+  wheelRemainder_ = std::clamp(wheelRemainder_ + delta, -8 * kWheelNotch, 8 * kWheelNotch);
+  while (std::abs(wheelRemainder_) >= kWheelNotch) {
+    const int step = wheelRemainder_ > 0 ? kWheelNotch : -kWheelNotch;
+    wheelRemainder_ -= step;
+    platform::PostWindowMessage(parentWidget(), render::UM_VIEW_ZOOM, 0, -step);
+  }
 }
 
 void CVideoControl::dragEnterEvent(QDragEnterEvent* e) {
@@ -164,7 +173,7 @@ void CVideoControl::dropEvent(QDropEvent* e) {
   lastDropHandle_ =
       lastDropHandle_ == std::numeric_limits<platform::LParam>::max() ? 1 : lastDropHandle_ + 1;
   pendingDropHandle_ = lastDropHandle_;
-  platform::PostWindowMessage(parentWidget(), player::UM_VIDEO_DROPFILES, 0, pendingDropHandle_);
+  platform::PostWindowMessage(parentWidget(), render::UM_VIDEO_DROPFILES, 0, pendingDropHandle_);
 }
 
 QStringList CVideoControl::DroppedFiles(platform::LParam drop) const {

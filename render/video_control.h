@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "platform/messages.h"
+#include "render/video_surface_messages.h"
 
 class CVideoControl : public QWidget, public platform::MessageTarget {
   Q_OBJECT
@@ -38,15 +39,8 @@ class CVideoControl : public QWidget, public platform::MessageTarget {
   // Releases the drop; a stale handle is ignored.
   void FinishDrop(platform::LParam drop);
 
-  bool dragging = false;
-  int lastX = 0;
-  int lastY = 0;
-  int downX = 0;
-  int downY = 0;
-  std::uint32_t downTime = 0;
-  // Payload of UM_VIEW_DRAG and UM_VIEW_FLING; the parent reads it before
-  // the send returns.
-  float vector[2] = {0.0f, 0.0f};
+  // The left button went down here and has not been released or left.
+  bool IsDragging() const { return dragging_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -61,6 +55,18 @@ class CVideoControl : public QWidget, public platform::MessageTarget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  bool dragging_ = false;
+  int lastX_ = 0;
+  int lastY_ = 0;
+  int downX_ = 0;
+  int downY_ = 0;
+  std::uint32_t downTime_ = 0;
+  // Payload of UM_VIEW_DRAG and UM_VIEW_FLING; the parent reads it before
+  // the send returns.
+  render::ViewVector vector_;
+  // Wheel delta not yet worth a zoom step: touchpads and smooth wheels
+  // report a notch in many small parts.
+  int wheelRemainder_ = 0;
   const QImage* stillImage_ = nullptr;
   // One drop waits for the parent at a time; its handle is a serial number,
   // so a handle never names a later drop.

@@ -17,6 +17,8 @@ struct MapPoint {
 inline constexpr int kMapColumns = 181;
 inline constexpr int kSingleLensMapRows = 49;  // 0 to 96 degrees from the axis
 inline constexpr int kDualLensMapRows = 52;    // 0 to 102 degrees from each axis
+// Floats of one map buffer as the meshes take it: (x, y) for every point.
+inline constexpr int kLensMapFloats = kMapColumns * kDualLensMapRows * 2;  // 18824
 // Output rows 39..90 of the pole-to-pole dual-lens grid are lens 2's rows.
 inline constexpr int kDualLensSecondLensFirstRow = 39;
 

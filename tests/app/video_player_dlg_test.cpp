@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/notify_player_window.h"
+#include "chrome/chrome_messages.h"
 #include "platform/dialog_service.h"
-#include "player/player_messages.h"
+#include "player/player_notifications.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
@@ -93,7 +95,7 @@ TEST_F(PlayerWindow, EnterEscapeAndSpaceDoNotCloseIt) {
 
 TEST_F(PlayerWindow, TheCloseMessageEndsItsModalRun) {
   CVideoPlayerDlg window;
-  QTimer::singleShot(100, [&] { platform::PostWindowMessage(&window, player::UM_CLOSE, 0, 0); });
+  QTimer::singleShot(100, [&] { platform::PostWindowMessage(&window, chrome::UM_CLOSE, 0, 0); });
   QTimer::singleShot(10000, [&] { window.reject(); });  // a safety net, never the answer
   EXPECT_EQ(window.exec(), 0);
 }
@@ -103,21 +105,21 @@ TEST_F(PlayerWindow, OpensAStartFileFlatAndHidesThePictureAtTheEnd) {
   CVideoPlayerDlg window;
   window.show();
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
   EXPECT_TRUE(window.videoSurface.isVisible());
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u) << "the flat-playback question";
 
   ASSERT_TRUE(WaitUntil([&] { return window.positionPercent > 0; }))
       << "positions arrive as messages";
   // The 3 s video ends: the window stops the core and hides the surface.
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }, 15000));
   EXPECT_FALSE(window.videoSurface.isVisible());
   EXPECT_TRUE(window.playbackEnded);
   EXPECT_EQ(window.positionPercent, 0);
 
   // Play again opens the same file from the start.
-  platform::PostWindowMessage(&window, player::UM_PLAY_PAUSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  platform::PostWindowMessage(&window, chrome::UM_PLAY_PAUSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
   EXPECT_TRUE(window.videoSurface.isVisible());
 }
 
@@ -130,7 +132,7 @@ TEST_F(PlayerWindow, AFailedOpenSaysSo) {
   ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() == 2; }));
   EXPECT_EQ(dialogs.messageBoxes[1].text,
             "OpenGL2.0 is required. Please upgrade the driver of video card.");
-  EXPECT_EQ(window.player.state, Idle);
+  EXPECT_EQ(window.player.State(), Idle);
   EXPECT_FALSE(window.videoSurface.isVisible());
 }
 
@@ -141,7 +143,7 @@ TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   EXPECT_EQ(dialogs.messageBoxes[0].text, "This file is not captured by a qualified camera!");
   EXPECT_TRUE(window.notQualified);
-  EXPECT_EQ(window.player.state, Idle);
+  EXPECT_EQ(window.player.State(), Idle);
   EXPECT_FALSE(window.videoSurface.isVisible());
 }
 
@@ -152,7 +154,41 @@ TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
   ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
   EXPECT_TRUE(window.isStill);
   EXPECT_TRUE(dialogs.messageBoxes.empty());
-  EXPECT_TRUE(window.player.renderer->initialised);
+  EXPECT_TRUE(window.player.Renderer()->State().initialised);
+}
+
+// An engine event waits in the window's queue while the user opens another
+// file; when it arrives it names the open it came from, and an end of the
+// earlier file must not stop the new one.
+TEST_F(PlayerWindow, AnEndOfMediaOfAReplacedFileDoesNotStopTheNextOne) {
+  testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  const std::uint32_t first = window.player.OpenGeneration();
+
+  platform::SendWindowMessage(&window, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                              player::kStopByUserInterface);
+  ASSERT_EQ(window.player.State(), Stopped);
+  window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4");
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  const std::uint32_t second = window.player.OpenGeneration();
+  ASSERT_NE(second, first);
+
+  // The first file's end, as its engine event posts it, arrives late.
+  NotifyPlayerWindow(&window.player, player::kNotifyStopped, 0, 0, first);
+  NotifyPlayerWindow(&window.player, player::kNotifyPosition, 97, 0, first);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.player.State(), Playing);
+  EXPECT_TRUE(window.videoSurface.isVisible());
+  EXPECT_NE(window.positionPercent, 97);
+
+  // The current file's own end still stops it.
+  NotifyPlayerWindow(&window.player, player::kNotifyStopped, 0, 0, second);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
+  EXPECT_FALSE(window.videoSurface.isVisible());
 }
 
 }  // namespace

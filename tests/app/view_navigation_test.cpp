@@ -14,7 +14,8 @@
 
 #include "app/video_player_dlg.h"
 #include "platform/dialog_service.h"
-#include "player/player_messages.h"
+#include "chrome/chrome_messages.h"
+#include "player/player_notifications.h"
 #include "support/wait.h"
 
 namespace {
@@ -35,27 +36,39 @@ class ViewNavigation : public testing::Test {
   void OpenStill(const QString& path, int expectedMode) {
     window.OpenAtStart(path);
     ASSERT_TRUE(WaitUntil([&] {
-      return window.player.renderer && window.isStill && window.videoSurface.isVisible() &&
-             window.player.renderer->appliedMode == expectedMode;
+      return window.player.Renderer() && window.isStill && window.videoSurface.isVisible() &&
+             window.player.Renderer()->State().appliedMode == expectedMode;
     })) << path.toStdString();
     ASSERT_TRUE(dialogs.messageBoxes.empty());
   }
 
   void Command(int value) {
-    platform::PostWindowMessage(&window, player::UM_VIEW_COMMAND, 0, value);
+    platform::PostWindowMessage(&window, chrome::UM_VIEW_COMMAND, 0, value);
     QCoreApplication::sendPostedEvents(&window);
   }
 
-  COpenglRender& Renderer() { return *window.player.renderer; }
+  COpenglRender& Renderer() { return *window.player.Renderer(); }
+  int CurrentMode() { return Renderer().State().currentMode; }
 
-  // A copy of a model's view taken under the draw lock.
+  // A copy of a model's view taken under the renderer's lock.
   struct View {
     float yaw, pitch, fov;
     bool resetPending;
+    float yawVelocity;
   };
-  View ViewOf(CShapeModel& model) {
-    std::lock_guard lock(Renderer().drawLock);
-    return {model.yaw, model.pitch, model.fov, model.resetPending};
+  View ViewOf(int mode) {
+    View view{};
+    Renderer().InspectModel(mode, [&](const CShapeModel& m) {
+      view = {m.yaw, m.pitch, m.fov, m.resetPending, m.yawVelocity};
+    });
+    return view;
+  }
+  void Place(int mode, float yaw, float pitch, float fov) {
+    Renderer().EditModel(mode, [&](CShapeModel& m) {
+      m.yaw = yaw;
+      m.pitch = pitch;
+      m.fov = fov;
+    });
   }
 
   float Diagonal() const {
@@ -87,28 +100,23 @@ class ViewNavigation : public testing::Test {
 
 TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   OpenStill(kSim + "/single_photo_1440x1080.jpg", kViewHalfball);
-  CIndomeModel& indome = *Renderer().indomeModel;
+  const int indome = kViewIndome;
 
   Command(kViewIndome);
-  EXPECT_EQ(window.player.viewMode, kViewIndome);
+  EXPECT_EQ(window.player.ViewMode(), kViewIndome);
   EXPECT_EQ(window.focusWidget(), &window.videoSurface);
-  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &indome; }));
+  ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == indome; }));
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 5.0f; })) << "the lowest pitch";
 
   Command(kViewDirection);
   EXPECT_TRUE(window.directionUpsideDown);
-  EXPECT_TRUE(Renderer().upsideDown);
+  EXPECT_TRUE(Renderer().State().upsideDown);
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 175.0f; }))
       << "turned over the in-dome view looks from 115 to 175";
 
   // Looked around, then Reset: the reset sets 180 and the same frame's
   // clamp lowers it to 175.
-  {
-    std::lock_guard lock(Renderer().drawLock);
-    indome.yaw = 40.0f;
-    indome.pitch = 130.0f;
-    indome.fov = 70.0f;
-  }
+  Place(indome, 40.0f, 130.0f, 70.0f);
   Command(kViewReset);
   ASSERT_TRUE(WaitUntil([&] { return !ViewOf(indome).resetPending; }));
   const View reset = ViewOf(indome);
@@ -119,44 +127,35 @@ TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   // The layer always looks straight on; a sideways drag shifts the lens map
   // by whole columns.
   Command(kViewLayer);
-  CLayerModel& layer = *Renderer().layerModel;
-  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &layer; }));
-  std::vector<float> uvBefore;
-  {
-    std::lock_guard lock(Renderer().drawLock);
-    uvBefore = layer.uvA;
-  }
+  ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == kViewLayer; }));
+  auto layerUv = [&] {
+    std::vector<float> uv;
+    Renderer().InspectModel(kViewLayer, [&](const CShapeModel& m) { uv = m.uvA; });
+    return uv;
+  };
+  const std::vector<float> uvBefore = layerUv();
   Drag(QPoint(300, 200), QPoint(340, 200));
-  ASSERT_TRUE(WaitUntil([&] {
-    std::lock_guard lock(Renderer().drawLock);
-    return layer.uvA != uvBefore;
-  }));
+  ASSERT_TRUE(WaitUntil([&] { return layerUv() != uvBefore; }));
   Release(QPoint(340, 200));
-  {
-    std::lock_guard lock(Renderer().drawLock);
-    EXPECT_EQ(layer.GetYaw(), 0.0f);
-    EXPECT_EQ(layer.GetPitch(), 180.0f);
-  }
+  EXPECT_EQ(Renderer().State().current.drawnYaw, 0.0f);
+  EXPECT_EQ(Renderer().State().current.drawnPitch, 180.0f);
 
   Command(kViewHalfball);
-  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == Renderer().halfBallModel.get(); }));
+  ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == kViewHalfball; }));
   Command(kViewDirection);
   EXPECT_FALSE(window.directionUpsideDown);
-  EXPECT_FALSE(Renderer().upsideDown);
+  EXPECT_FALSE(Renderer().State().upsideDown);
 
   // No view button sends another value.
   Command(7);
-  EXPECT_EQ(window.player.viewMode, kViewHalfball);
-  EXPECT_EQ(Renderer().requestedMode, kViewHalfball);
+  EXPECT_EQ(window.player.ViewMode(), kViewHalfball);
+  EXPECT_EQ(Renderer().State().requestedMode, kViewHalfball);
 }
 
 TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
   OpenStill(kMedia + "/pano_800x400.jpg", kViewSphere);
-  CBallModel& sphere = *Renderer().sphereModel;
-  {
-    std::lock_guard lock(Renderer().drawLock);
-    sphere.yaw = 100.0f;
-  }
+  const int sphere = kViewSphere;
+  Renderer().EditModel(sphere, [](CShapeModel& m) { m.yaw = 100.0f; });
   // 30 pixels left, at the still's next redraw.
   Drag(QPoint(500, 250), QPoint(470, 250));
   const float expectedYaw = 100.0f + 30.0f * 600.0f / Diagonal();
@@ -175,8 +174,8 @@ TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
   EXPECT_EQ(ViewOf(sphere).fov, 116.0f);
 
   Command(kViewTile);
-  CBallModel& tile = *Renderer().tileModel;
-  ASSERT_TRUE(WaitUntil([&] { return Renderer().currentModel == &tile; }));
+  const int tile = kViewTile;
+  ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == tile; }));
   EXPECT_EQ(ViewOf(tile).fov, 80.0f);
   Drag(QPoint(500, 100), QPoint(500, 400));  // far down: the tile stops at 90
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(tile).pitch == 90.0f; }));
@@ -194,13 +193,12 @@ TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
 TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
   window.OpenAtStart(kMedia + "/pano_640x320.mp4");
   auto framesDrawn = [&] {
-    if (!window.player.renderer) return std::uint64_t{0};
-    std::lock_guard lock(Renderer().drawLock);
-    return Renderer().drawStatistics.framesDrawn;
+    if (!window.player.Renderer()) return std::uint64_t{0};
+    return Renderer().Statistics().framesDrawn;
   };
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing && framesDrawn() > 0; }));
-  CBallModel& sphere = *Renderer().sphereModel;
-  ASSERT_EQ(Renderer().currentModel, &sphere);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing && framesDrawn() > 0; }));
+  const int sphere = kViewSphere;
+  ASSERT_EQ(CurrentMode(), sphere);
   const float startYaw = ViewOf(sphere).yaw;
 
   Drag(QPoint(500, 250), QPoint(460, 250));
@@ -211,11 +209,14 @@ TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&window.videoSurface, &leave);
   Release(QPoint(460, 250));
-  EXPECT_FALSE(window.player.flingPending);
+  const std::uint64_t framesAtRelease = framesDrawn();
+  ASSERT_TRUE(WaitUntil([&] { return framesDrawn() > framesAtRelease + 2; }));
+  EXPECT_EQ(ViewOf(sphere).yawVelocity, 0.0f) << "no release speed was queued";
 
-  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT, player::kNotifyStopped,
+  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
                               player::kStopByUserInterface);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
 }
 
 TEST_F(ViewNavigation, AFileDroppedOnThePictureReplacesIt) {
@@ -223,21 +224,22 @@ TEST_F(ViewNavigation, AFileDroppedOnThePictureReplacesIt) {
   DropOnSurface({kSim + "/single_photo_1440x1080.jpg", kMedia + "/pano_640x320.mp4",
                  kMedia + "/plain_300x200.bmp"});
   ASSERT_TRUE(WaitUntil([&] {
-    return window.player.renderer && window.player.renderer->appliedMode == kViewHalfball;
+    return window.player.Renderer() && window.player.Renderer()->State().appliedMode == kViewHalfball;
   }));
   EXPECT_EQ(window.currentPath, kSim + "/single_photo_1440x1080.jpg") << "the first file only";
   EXPECT_TRUE(window.isStill);
-  EXPECT_EQ(window.player.cameraType, 1);
+  EXPECT_EQ(window.player.CameraType(), 1);
 
   DropOnSurface({kMedia + "/pano_640x320.mp4", kMedia + "/pano_800x400.jpg"});
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
   EXPECT_EQ(window.currentPath, kMedia + "/pano_640x320.mp4");
   EXPECT_FALSE(window.isStill);
   EXPECT_TRUE(window.videoSurface.isVisible());
   EXPECT_TRUE(dialogs.messageBoxes.empty());
-  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT, player::kNotifyStopped,
+  platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
                               player::kStopByUserInterface);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.state == Stopped; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
 }
 
 }  // namespace

@@ -74,4 +74,37 @@ TEST(Messages, PendingPostsToADestroyedTargetAreDropped) {
   SUCCEED();
 }
 
+struct Pair {
+  int a, b;
+};
+constexpr platform::PointerMessage<Pair> kPairMessage{1181};
+
+// Unpacks the payload of kPairMessage while the send lasts.
+class PairWindow : public QObject, public platform::MessageTarget {
+ public:
+  Pair seen{0, 0};
+  platform::LResult WindowProc(unsigned message, platform::WParam, platform::LParam lParam) override {
+    switch (message) {
+      case kPairMessage:
+        if (const Pair* pair = kPairMessage.Unpack(lParam)) seen = *pair;
+        return 1;
+      default:
+        return 0;
+    }
+  }
+  bool event(QEvent* e) override {
+    return platform::DispatchWindowMessage(*this, e) || QObject::event(e);
+  }
+};
+
+TEST(Messages, PointerMessagesCarryTheirPayloadThroughASend) {
+  PairWindow window;
+  EXPECT_EQ(platform::SendWindowMessage(&window, kPairMessage, Pair{3, -4}), 1);
+  EXPECT_EQ(window.seen.a, 3);
+  EXPECT_EQ(window.seen.b, -4);
+  // Its number is the message's, and a null lParam unpacks to null.
+  EXPECT_EQ(platform::SendWindowMessage(&window, 1181, 0, 0), 1);
+  EXPECT_EQ(window.seen.a, 3);
+}
+
 }  // namespace

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <clocale>
+#include <string>
 #include <mutex>
 #include <vector>
 
 #include "platform/dialog_service.h"
 #include "platform/messages.h"
-#include "player/player_messages.h"
+#include "player/player_host.h"
+#include "player/player_notifications.h"
 #include "render/video_control.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
@@ -31,7 +34,7 @@ struct Notification {
 std::mutex recordedLock;
 std::vector<Notification> recorded;
 
-void Record(CMediaPlayer*, int kind, int a, std::int32_t b) {
+void Record(CMediaPlayer*, int kind, int a, std::int32_t b, std::uint32_t) {
   std::lock_guard lock(recordedLock);
   recorded.push_back({kind, a, b});
 }
@@ -70,8 +73,7 @@ class PlayerCore : public testing::Test {
     owner.resize(640, 360);
     surface.setGeometry(0, 0, 640, 320);
     owner.show();
-    core.videoWindow = &surface;
-    core.notify = Record;
+    core.SetNotify(Record);
     std::lock_guard lock(recordedLock);
     recorded.clear();
   }
@@ -79,16 +81,17 @@ class PlayerCore : public testing::Test {
   platform::ScriptedDialogs dialogs;
   OwnerWindow owner;
   CVideoControl surface{&owner};
-  CMediaPlayer core;
+  player::WindowPlayerHost host{&owner, &surface};
+  CMediaPlayer core{host};
 };
 
 TEST_F(PlayerCore, ResolvesTheEngineAndProbesTheOpenGlVersion) {
-  EXPECT_NE(core.entry.libvlc_new, nullptr);
-  EXPECT_NE(core.entry.libvlc_media_player_set_xwindow, nullptr);
-  EXPECT_NE(core.entry.libvlc_audio_set_mute, nullptr);
-  EXPECT_EQ(core.glMajor, 1) << "as the driver reports it";
-  EXPECT_EQ(core.state, Idle);
-  EXPECT_EQ(core.renderer, nullptr) << "the probe's renderer is gone";
+  EXPECT_NE(core.Entries().libvlc_new, nullptr);
+  EXPECT_NE(core.Entries().libvlc_media_player_set_xwindow, nullptr);
+  EXPECT_NE(core.Entries().libvlc_audio_set_mute, nullptr);
+  EXPECT_EQ(core.GlMajor(), 1) << "as the driver reports it";
+  EXPECT_EQ(core.State(), Idle);
+  EXPECT_EQ(core.Renderer(), nullptr) << "the probe's renderer is gone";
 }
 
 TEST_F(PlayerCore, PlaysAVideoFlatThroughItsWholeLife) {
@@ -98,17 +101,17 @@ TEST_F(PlayerCore, PlaysAVideoFlatThroughItsWholeLife) {
             "The driver of Video Card does not support OpenGL2.0. Do you want to play as "
             "non-panoramic video?");
   EXPECT_EQ(dialogs.messageBoxes[0].buttons, platform::MessageBoxButtons::OkCancel);
-  EXPECT_EQ(core.state, Opened);
+  EXPECT_EQ(core.State(), Opened);
 
   // The volume scale of the player is 0..100, the engine's 0..125.
   for (auto [value, engineValue] : {std::pair{100, 125}, {1, 1}, {80, 100}, {0, 0}}) {
     core.SetVolume(value);
-    EXPECT_EQ(libvlc_audio_get_volume(core.mediaPlayer), engineValue) << value;
+    EXPECT_EQ(libvlc_audio_get_volume(core.EngineMediaPlayer()), engineValue) << value;
   }
   core.SetVolume(100);
 
   core.Play();
-  EXPECT_EQ(core.state, Playing);
+  EXPECT_EQ(core.State(), Playing);
   ASSERT_TRUE(WaitUntil([] { return HasKind(player::kNotifyPlaying); }));
   for (const Notification& n : Recorded()) {
     if (n.kind == player::kNotifyPlaying) {
@@ -120,11 +123,11 @@ TEST_F(PlayerCore, PlaysAVideoFlatThroughItsWholeLife) {
   EXPECT_NEAR(static_cast<double>(core.GetDuration()), 3000.0, 100.0);
 
   core.Pause();
-  EXPECT_EQ(core.state, Paused);
+  EXPECT_EQ(core.State(), Paused);
   ASSERT_TRUE(WaitUntil([] { return HasKind(player::kNotifyPaused); }));
   // A second pause lets the engine toggle back to playing; the state stays.
   core.Pause();
-  EXPECT_EQ(core.state, Paused);
+  EXPECT_EQ(core.State(), Paused);
   ASSERT_TRUE(WaitUntil([&] { return core.IsPlaying(); }));
 
   ASSERT_TRUE(WaitUntil([] { return HasKind(player::kNotifyStopped); }, 15000))
@@ -140,11 +143,11 @@ TEST_F(PlayerCore, PlaysAVideoFlatThroughItsWholeLife) {
   EXPECT_GT(lastPosition, 50);
 
   core.Stop();
-  EXPECT_EQ(core.state, Stopped);
-  EXPECT_EQ(core.mediaPlayer, nullptr);
+  EXPECT_EQ(core.State(), Stopped);
+  EXPECT_EQ(core.EngineMediaPlayer(), nullptr);
   core.Play();  // nothing without a new open
-  EXPECT_EQ(core.state, Stopped);
-  EXPECT_EQ(core.mediaPlayer, nullptr);
+  EXPECT_EQ(core.State(), Stopped);
+  EXPECT_EQ(core.EngineMediaPlayer(), nullptr);
   EXPECT_FALSE(core.IsPlaying());
   EXPECT_EQ(core.GetDuration(), 0);
 }
@@ -154,16 +157,16 @@ TEST_F(PlayerCore, SeeksByPercent) {
   core.Play();
   ASSERT_TRUE(WaitUntil([] { return HasKind(player::kNotifyPlaying); }));
   core.SetPosition(50);
-  ASSERT_TRUE(WaitUntil([&] { return libvlc_media_player_get_position(core.mediaPlayer) >= 0.5f; }));
-  EXPECT_GE(libvlc_media_player_get_time(core.mediaPlayer), 1400);
+  ASSERT_TRUE(WaitUntil([&] { return libvlc_media_player_get_position(core.EngineMediaPlayer()) >= 0.5f; }));
+  EXPECT_GE(libvlc_media_player_get_time(core.EngineMediaPlayer()), 1400);
 }
 
 TEST_F(PlayerCore, CancelledQuestionFailsTheOpenAndKeepsTheState) {
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
   EXPECT_FALSE(core.OpenForPlayback(kPano, false));
-  EXPECT_EQ(core.state, Idle);
+  EXPECT_EQ(core.State(), Idle);
   core.Play();
-  EXPECT_EQ(core.state, Idle);
+  EXPECT_EQ(core.State(), Idle);
 }
 
 TEST_F(PlayerCore, OpeningWhilePlayingFirstAsksTheOwnerToStopSynchronously) {
@@ -174,8 +177,8 @@ TEST_F(PlayerCore, OpeningWhilePlayingFirstAsksTheOwnerToStopSynchronously) {
   // Delivered during the call, not posted for later.
   ASSERT_EQ(owner.messages.size(), 1u);
   EXPECT_EQ(owner.messages[0].first, player::UM_PLAYER_EVENT);
-  EXPECT_EQ(owner.messages[0].second, static_cast<platform::WParam>(player::kNotifyStopped));
-  EXPECT_EQ(core.state, Opened);
+  EXPECT_EQ(player::UnpackPlayerEvent(owner.messages[0].second).kind, player::kNotifyStopped);
+  EXPECT_EQ(core.State(), Opened);
 }
 
 TEST_F(PlayerCore, PathsThatDoNotFitTheEngineBufferFailCleanly) {
@@ -194,43 +197,40 @@ TEST_F(PlayerCore, StillImageWithoutOpenGlIsShownFlatAfterTheQuestion) {
   testing::internal::CaptureStdout();
   EXPECT_TRUE(core.OpenForPlayback(kMedia + "/pano_800x400.jpg", true));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open a jpg file\n");
-  EXPECT_TRUE(core.isStill);
-  EXPECT_EQ(core.stillFallback.size(), QSize(800, 400));
-  EXPECT_EQ(core.state, Idle) << "a still image leaves the state alone";
+  EXPECT_TRUE(core.IsStill());
+  EXPECT_EQ(core.StillFallback().size(), QSize(800, 400));
+  EXPECT_EQ(core.State(), Idle) << "a still image leaves the state alone";
 
   // Drawn flat, stretched over the surface: its centre is the image's.
   core.RenderTick();
   QImage shown = surface.grab().toImage();
   EXPECT_EQ(shown.size(), surface.size());
-  QColor expected = core.stillFallback.pixelColor(400, 200);
+  QColor expected = core.StillFallback().pixelColor(400, 200);
   QColor seen = shown.pixelColor(shown.width() / 2, shown.height() / 2);
   EXPECT_NEAR(seen.red(), expected.red(), 24);
   EXPECT_NEAR(seen.green(), expected.green(), 24);
   EXPECT_NEAR(seen.blue(), expected.blue(), 24);
 
-  CMediaPlayer unreadable;
-  unreadable.videoWindow = &surface;
+  CMediaPlayer unreadable(host);
   EXPECT_TRUE(unreadable.OpenForPlayback(kMedia + "/missing.jpg", true))
       << "confirmed with OK, the open succeeds even when the image cannot be read";
-  EXPECT_TRUE(unreadable.stillFallback.isNull());
+  EXPECT_TRUE(unreadable.StillFallback().isNull());
 
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
-  CMediaPlayer cancelled;
-  cancelled.videoWindow = &surface;
+  CMediaPlayer cancelled(host);
   EXPECT_FALSE(cancelled.OpenForPlayback(kMedia + "/pano_800x400.jpg", true));
 }
 
 TEST_F(PlayerCore, ReleaseEngineTwiceIsHarmless) {
   ASSERT_TRUE(core.OpenForPlayback(kPano, false));
   core.Play();
-  core.lensMapA = std::make_unique<stitch::LensMap>();
   core.ReleaseEngine();
-  EXPECT_EQ(core.state, Idle);
-  EXPECT_EQ(core.mediaPlayer, nullptr);
-  EXPECT_EQ(core.instance, nullptr);
-  EXPECT_EQ(core.lensMapA, nullptr);
+  EXPECT_EQ(core.State(), Idle);
+  EXPECT_EQ(core.EngineMediaPlayer(), nullptr);
+  EXPECT_FALSE(core.HasEngineInstance());
+  EXPECT_FALSE(core.HasLensMaps());
   core.ReleaseEngine();
-  EXPECT_EQ(core.lensMapB, nullptr);
+  EXPECT_FALSE(core.HasLensMaps());
   // The instance is made again on the next open.
   EXPECT_TRUE(core.OpenForPlayback(kPano, false));
 }
@@ -239,15 +239,18 @@ TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
   testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   platform::ScriptedDialogs dialogs;
   platform::SetDialogService(&dialogs);
-  CMediaPlayer core({"libvlc-not-installed.so.5", "libconvert-not-installed.so"});
-  EXPECT_EQ(core.entry.libvlc_new, nullptr);
-  EXPECT_EQ(core.entry.libvlc_media_player_play, nullptr);
-  EXPECT_EQ(core.entry.synth_trans, nullptr);
-  EXPECT_EQ(core.entry.stop_transcoding, nullptr);
-  EXPECT_EQ(core.entry.setposition_callback, nullptr);
+  QWidget owner;
+  CVideoControl surface(&owner);
+  player::WindowPlayerHost host(&owner, &surface);
+  CMediaPlayer core(host, {"libvlc-not-installed.so.5", "libconvert-not-installed.so"});
+  EXPECT_EQ(core.Entries().libvlc_new, nullptr);
+  EXPECT_EQ(core.Entries().libvlc_media_player_play, nullptr);
+  EXPECT_EQ(core.Entries().synth_trans, nullptr);
+  EXPECT_EQ(core.Entries().stop_transcoding, nullptr);
+  EXPECT_EQ(core.Entries().setposition_callback, nullptr);
 
   EXPECT_FALSE(core.OpenForPlayback(kPano, false));
-  EXPECT_EQ(core.state, Idle);
+  EXPECT_EQ(core.State(), Idle);
   EXPECT_TRUE(dialogs.messageBoxes.empty()) << "nothing to ask without an engine";
   core.Play();
   core.Pause();
@@ -257,7 +260,24 @@ TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
   EXPECT_FALSE(core.IsPlaying());
   EXPECT_EQ(core.GetDuration(), 0);
   core.ReleaseEngine();
-  EXPECT_EQ(core.state, Idle);
+  EXPECT_EQ(core.State(), Idle);
+}
+
+// The C library's locale is the program's, set once at its start; a player
+// core made later (the converter makes two) leaves it alone while the
+// engine's threads may be reading it.
+TEST(PlayerCoreLocale, ConstructionLeavesTheProcessLocaleAlone) {
+  testing_support::ScopedEnv userLocale{"LC_ALL", "C.UTF-8"};
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+  {
+    QWidget owner;
+    CVideoControl surface(&owner);
+    player::WindowPlayerHost host(&owner, &surface);
+    CMediaPlayer core(host, {"libvlc-not-installed.so.5", "none.so"});
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+  }
+  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace

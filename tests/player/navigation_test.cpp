@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -24,8 +25,9 @@
 #include "platform/messages.h"
 #include "platform/tick_count.h"
 #include "player/media_player.h"
-#include "player/player_messages.h"
+#include "player/player_host.h"
 #include "render/video_control.h"
+#include "render/video_surface_messages.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ const QPoint kCentre(kWidth / 2, kHeight / 2);
 // the core; everything else is recorded.
 class PlayerWindowStandIn : public QWidget, public platform::MessageTarget {
  public:
-  explicit PlayerWindowStandIn(CMediaPlayer& core) : core_(core) {}
+  // The core is made after the window, as the window's host needs it.
+  void Attach(CMediaPlayer* core) { core_ = core; }
   struct Received {
     unsigned message;
     platform::LParam lParam;
@@ -56,18 +59,16 @@ class PlayerWindowStandIn : public QWidget, public platform::MessageTarget {
   platform::LResult WindowProc(unsigned message, platform::WParam,
                                platform::LParam lParam) override {
     switch (message) {
-      case player::UM_VIEW_DRAG: {
-        const auto* amount = reinterpret_cast<const float*>(lParam);
-        core_.QueueDrag(amount[0], amount[1]);
+      case render::UM_VIEW_DRAG:
+        if (const render::ViewVector* amount = render::UM_VIEW_DRAG.Unpack(lParam))
+          core_->QueueDrag(amount->x, amount->y);
         break;
-      }
-      case player::UM_VIEW_FLING: {
-        const auto* speed = reinterpret_cast<const float*>(lParam);
-        core_.QueueFling(speed[0], speed[1]);
+      case render::UM_VIEW_FLING:
+        if (const render::ViewVector* speed = render::UM_VIEW_FLING.Unpack(lParam))
+          core_->QueueFling(speed->x, speed->y);
         break;
-      }
-      case player::UM_VIEW_ZOOM:
-        core_.QueueZoom(lParam);
+      case render::UM_VIEW_ZOOM:
+        core_->QueueZoom(lParam);
         break;
       default:
         break;
@@ -82,7 +83,7 @@ class PlayerWindowStandIn : public QWidget, public platform::MessageTarget {
   }
 
  private:
-  CMediaPlayer& core_;
+  CMediaPlayer* core_ = nullptr;
 };
 
 // Red = u and green = v of the panorama in 1/255 steps, blue marks "drawn".
@@ -128,43 +129,43 @@ class Navigation : public testing::Test {
     surface.setGeometry(0, 0, kWidth, kHeight);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    core.videoWindow = &surface;
-  }
-
-  ~Navigation() override {
-    // The core lets go of the surface before the surface goes.
-    core.ReleaseEngine();
-    core.videoWindow = nullptr;
+    window.Attach(&core);
   }
 
   void TearDown() override {
     // QTest keeps the pressed buttons between calls; leave none pressed.
-    if (surface.dragging) QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre);
+    if (surface.IsDragging()) QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre);
   }
 
   void Open(const QString& path) {
     ASSERT_EQ(core.PreparePanoramaSource(true, path), 0) << path.toStdString();
     ASSERT_TRUE(core.OpenForPlayback(path, true)) << path.toStdString();
-    ASSERT_GE(core.renderer->glMajorVersion, 2) << "Mesa gives OpenGL 2.0 or better";
+    ASSERT_GE(core.Renderer()->GlMajorVersion(), 2) << "Mesa gives OpenGL 2.0 or better";
     core.RenderTick();
   }
 
   // Applies a view mode as the player window's view command does.
   void SelectMode(int mode) {
-    core.viewMode = mode;
-    core.renderer->SetViewMode(mode);
+    core.SetViewMode(mode);
     core.RenderTick();
-    ASSERT_EQ(core.renderer->appliedMode, mode);
+    ASSERT_EQ(core.Renderer()->State().appliedMode, mode);
   }
 
-  CShapeModel& Model() { return *core.renderer->currentModel; }
+  // The current model's camera as the renderer holds it now.
+  ModelView Model() const { return core.Renderer()->State().current; }
+  int CurrentMode() const { return core.Renderer()->State().currentMode; }
+  void EditCurrentModel(const std::function<void(CShapeModel&)>& edit) {
+    core.Renderer()->EditModel(CurrentMode(), edit);
+  }
+  const NavigationInput& Queued() const { return core.QueuedNavigation(); }
 
   void PlaceView(float yaw, float pitch) {
-    std::lock_guard lock(core.renderer->drawLock);
-    Model().yaw = yaw;
-    Model().pitch = pitch;
-    Model().yawVelocity = Model().pitchVelocity = 0.0f;
-    Model().resetPending = false;
+    EditCurrentModel([&](CShapeModel& m) {
+      m.yaw = yaw;
+      m.pitch = pitch;
+      m.yawVelocity = m.pitchVelocity = 0.0f;
+      m.resetPending = false;
+    });
   }
 
   void DeliverPostedMessages() { QCoreApplication::sendPostedEvents(); }
@@ -179,14 +180,16 @@ class Navigation : public testing::Test {
   }
 
   platform::ScriptedDialogs dialogs;
-  CMediaPlayer core;
-  PlayerWindowStandIn window{core};
+  PlayerWindowStandIn window;
   CVideoControl surface{&window};
+  player::WindowPlayerHost host{&window, &surface};
+  // Made last, so it lets go of the surface before the surface goes.
+  CMediaPlayer core{host};
 };
 
 TEST_F(Navigation, DragTurnsTheViewBySixHundredDegreesPerDiagonalAtTheNextFrame) {
   Open(kMedia + "/pano_800x400.jpg");
-  ASSERT_EQ(core.renderer->currentModel, core.renderer->sphereModel.get());
+  ASSERT_EQ(CurrentMode(), kViewSphere);
   struct Case {
     int dx, dy;
   };
@@ -220,8 +223,8 @@ TEST_F(Navigation, OnlyTheLatestDragBeforeAFrameIsApplied) {
   EXPECT_NEAR(Model().yaw, 100.0f - 6.0f * 600.0f / kDiagonal, 1e-3);
   core.RenderTick();
   EXPECT_NEAR(Model().yaw, 100.0f - 6.0f * 600.0f / kDiagonal, 1e-3) << "applied once";
-  EXPECT_EQ(window.Count(player::UM_VIEW_DRAG), 2);
-  EXPECT_EQ(window.Count(player::UM_VIDEO_LBUTTONDOWN), 1);
+  EXPECT_EQ(window.Count(render::UM_VIEW_DRAG), 2);
+  EXPECT_EQ(window.Count(render::UM_VIDEO_LBUTTONDOWN), 1);
 }
 
 TEST_F(Navigation, WheelStepsBeforeAFrameChangeTheFieldOfViewOnce) {
@@ -240,14 +243,10 @@ TEST_F(Navigation, WheelStepsBeforeAFrameChangeTheFieldOfViewOnce) {
       {100, {120, -120}, 110},  // the last step decides
       {65, {120}, 65},          // at the lower limit
       {126, {-120}, 126},       // at the upper limit
-      {100, {15}, 90},          // a fine-grained wheel's part step is a step
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.startFov);
-    {
-      std::lock_guard lock(core.renderer->drawLock);
-      Model().fov = c.startFov;
-    }
+    EditCurrentModel([&](CShapeModel& m) { m.fov = c.startFov; });
     for (int delta : c.deltas) {
       QWheelEvent wheel = WheelEvent(QPoint(0, delta));
       QApplication::sendEvent(&surface, &wheel);
@@ -257,19 +256,56 @@ TEST_F(Navigation, WheelStepsBeforeAFrameChangeTheFieldOfViewOnce) {
     core.RenderTick();
     EXPECT_EQ(Model().fov, c.expectedFov);
   }
-  // The zoom message carries the negated delta.
+  // The zoom message carries the negated delta of one notch (the last case
+  // turned the wheel back).
   ASSERT_FALSE(window.received.empty());
-  EXPECT_EQ(window.received.back().message, player::UM_VIEW_ZOOM);
-  EXPECT_EQ(window.received.back().lParam, -15);
+  EXPECT_EQ(window.received.back().message, render::UM_VIEW_ZOOM);
+  EXPECT_EQ(window.received.back().lParam, 120);
 
   // A sideways scroll is no wheel step.
-  const int zoomsBefore = window.Count(player::UM_VIEW_ZOOM);
+  const int zoomsBefore = window.Count(render::UM_VIEW_ZOOM);
   QWheelEvent sideways = WheelEvent(QPoint(120, 0));
   QApplication::sendEvent(&surface, &sideways);
   DeliverPostedMessages();
   core.RenderTick();
-  EXPECT_EQ(window.Count(player::UM_VIEW_ZOOM), zoomsBefore);
+  EXPECT_EQ(window.Count(render::UM_VIEW_ZOOM), zoomsBefore);
+  EXPECT_EQ(Model().fov, 126.0f);
+}
+
+// Touchpads and smooth wheels report a notch in small parts: a step is
+// taken per notch's worth (120) of delta, frame after frame, not per event.
+TEST_F(Navigation, SmallWheelDeltasMakeOneStepPerNotch) {
+  Open(kMedia + "/pano_800x400.jpg");
+  EditCurrentModel([](CShapeModel& m) { m.fov = 100.0f; });
+  window.received.clear();
+  auto scroll = [&](int delta, int events) {
+    for (int i = 0; i < events; ++i) {
+      QWheelEvent wheel = WheelEvent(QPoint(0, delta));
+      QApplication::sendEvent(&surface, &wheel);
+      DeliverPostedMessages();
+      core.RenderTick();  // a frame after every event
+    }
+  };
+  scroll(15, 7);
+  EXPECT_EQ(window.Count(render::UM_VIEW_ZOOM), 0) << "seven eighths of a notch";
+  EXPECT_EQ(Model().fov, 100.0f);
+  scroll(15, 1);
+  ASSERT_EQ(window.Count(render::UM_VIEW_ZOOM), 1);
+  EXPECT_EQ(window.received.back().lParam, -120);
   EXPECT_EQ(Model().fov, 90.0f);
+
+  // Turning back drops the part gathered the other way.
+  scroll(60, 1);
+  scroll(-60, 1);
+  EXPECT_EQ(window.Count(render::UM_VIEW_ZOOM), 1);
+  scroll(-60, 1);
+  ASSERT_EQ(window.Count(render::UM_VIEW_ZOOM), 2);
+  EXPECT_EQ(window.received.back().lParam, 120);
+  EXPECT_EQ(Model().fov, 100.0f);
+
+  // A fast wheel's many notches in one event are as many steps.
+  scroll(-360, 1);
+  EXPECT_EQ(window.Count(render::UM_VIEW_ZOOM), 5);
 }
 
 TEST_F(Navigation, AQuickReleaseGlidesAndDecays) {
@@ -283,10 +319,10 @@ TEST_F(Navigation, AQuickReleaseGlidesAndDecays) {
   const auto longest = static_cast<float>(platform::TickCount() - before);
 
   // 100 pixels to the left in 50 ms or a little more.
-  EXPECT_LE(core.flingX, 100.0f * 1000.0f / 50.0f);
-  EXPECT_GE(core.flingX, 100.0f * 1000.0f / longest);
-  EXPECT_EQ(core.flingY, 0.0f);
-  const float speed = core.flingX / kDiagonal;
+  EXPECT_LE(Queued().flingX, 100.0f * 1000.0f / 50.0f);
+  EXPECT_GE(Queued().flingX, 100.0f * 1000.0f / longest);
+  EXPECT_EQ(Queued().flingY, 0.0f);
+  const float speed = Queued().flingX / kDiagonal;
 
   core.RenderTick();
   // The drag is applied, then the frame's step of the glide.
@@ -321,17 +357,16 @@ TEST_F(Navigation, AQuickReleaseGlidesAndDecays) {
 TEST_F(Navigation, AClickWithoutMovementStopsTheGlide) {
   Open(kMedia + "/pano_800x400.jpg");
   PlaceView(100.0f, 10.0f);
-  {
-    std::lock_guard lock(core.renderer->drawLock);
-    Model().yawVelocity = 3.0f;
-    Model().pitchVelocity = -2.0f;
-  }
+  EditCurrentModel([](CShapeModel& m) {
+    m.yawVelocity = 3.0f;
+    m.pitchVelocity = -2.0f;
+  });
   QTest::mousePress(&surface, Qt::LeftButton, {}, kCentre);
   QThread::msleep(3);
   QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre);
-  EXPECT_TRUE(core.flingPending);
-  EXPECT_EQ(core.flingX, 0.0f);
-  EXPECT_EQ(core.flingY, 0.0f);
+  EXPECT_TRUE(Queued().flingPending);
+  EXPECT_EQ(Queued().flingX, 0.0f);
+  EXPECT_EQ(Queued().flingY, 0.0f);
   core.RenderTick();
   EXPECT_EQ(Model().yawVelocity, 0.0f);
   EXPECT_EQ(Model().pitchVelocity, 0.0f);
@@ -347,11 +382,11 @@ TEST_F(Navigation, AReleaseWithinTheSameMillisecondCountsAsOneMillisecond) {
     QTest::mouseMove(&surface, kCentre + QPoint(-20, 3));
     QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre + QPoint(-20, 3));
     const std::uint32_t after = platform::TickCount();
-    ASSERT_TRUE(std::isfinite(core.flingX));
+    ASSERT_TRUE(std::isfinite(Queued().flingX));
     if (before == after) {
       sameTick = true;
-      EXPECT_EQ(core.flingX, 20.0f * 1000.0f);
-      EXPECT_EQ(core.flingY, 3.0f * 1000.0f);
+      EXPECT_EQ(Queued().flingX, 20.0f * 1000.0f);
+      EXPECT_EQ(Queued().flingY, 3.0f * 1000.0f);
     }
     core.ResetNavigation();
   }
@@ -364,28 +399,28 @@ TEST_F(Navigation, LeavingTheSurfaceEndsTheDrag) {
   QTest::mousePress(&surface, Qt::LeftButton, {}, kCentre);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&surface, &leave);
-  EXPECT_FALSE(surface.dragging);
+  EXPECT_FALSE(surface.IsDragging());
   QTest::mouseMove(&surface, kCentre + QPoint(30, 0));
   QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre + QPoint(30, 0));
-  EXPECT_EQ(window.Count(player::UM_VIEW_DRAG), 0);
-  EXPECT_EQ(window.Count(player::UM_VIEW_FLING), 0);
+  EXPECT_EQ(window.Count(render::UM_VIEW_DRAG), 0);
+  EXPECT_EQ(window.Count(render::UM_VIEW_FLING), 0);
 
   // The button held, the pointer goes past the edge: the surface would not
   // see that move without a grab, so the drag ends there too.
   QTest::mousePress(&surface, Qt::LeftButton, {}, kCentre);
   QTest::mouseMove(&surface, QPoint(kWidth + 20, 400));
-  EXPECT_FALSE(surface.dragging);
+  EXPECT_FALSE(surface.IsDragging());
   QTest::mouseMove(&surface, kCentre);
   QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre);
-  EXPECT_EQ(window.Count(player::UM_VIEW_DRAG), 0);
-  EXPECT_EQ(window.Count(player::UM_VIEW_FLING), 0);
+  EXPECT_EQ(window.Count(render::UM_VIEW_DRAG), 0);
+  EXPECT_EQ(window.Count(render::UM_VIEW_FLING), 0);
   core.RenderTick();
   EXPECT_EQ(Model().yaw, 100.0f);
 }
 
 TEST_F(Navigation, InTheDomeOnlyTheHalfballGlidesVertically) {
   Open(kSim + "/single_photo_1440x1080.jpg");
-  ASSERT_EQ(core.renderer->appliedMode, kViewHalfball);
+  ASSERT_EQ(core.Renderer()->State().appliedMode, kViewHalfball);
   struct Case {
     int mode;
     bool glidesVertically;
@@ -398,7 +433,7 @@ TEST_F(Navigation, InTheDomeOnlyTheHalfballGlidesVertically) {
     QTest::mousePress(&surface, Qt::LeftButton, {}, kCentre);
     QTest::mouseMove(&surface, kCentre + QPoint(0, 40));
     QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre + QPoint(0, 40));
-    ASSERT_GT(core.flingY, 1000.0f);
+    ASSERT_GT(Queued().flingY, 1000.0f);
     core.RenderTick();
     const float afterFirstFrame = Model().pitch;
     for (int frame = 0; frame < 5; ++frame) core.RenderTick();
@@ -436,7 +471,7 @@ TEST_F(Navigation, DraggingAndZoomingMoveThePictureAndResetBringsItBack) {
   QTest::mousePress(&surface, Qt::LeftButton, {}, kCentre);
   QTest::mouseMove(&surface, kCentre + QPoint(-150, 0));
   QTest::mouseRelease(&surface, Qt::LeftButton, {}, kCentre + QPoint(-150, 0));
-  core.flingPending = false;  // the drag alone, without its release speed
+  core.QueueFling(0.0f, 0.0f);  // the drag alone, without its release speed
   core.RenderTick();
   const Rgb turned = PixelAt(kCentre.x(), kCentre.y());
   const double expectedLevels = 150.0 * 600.0 / static_cast<double>(kDiagonal) / 360.0 * 255.0;
@@ -503,7 +538,7 @@ TEST_F(Navigation, PointerNearTheTopCallsThePanelAndBelowItTakesTheFocus) {
     other.setFocus();
     window.received.clear();
     moveTo(QPoint(100, c.y));
-    EXPECT_EQ(window.Count(player::UM_VIDEO_POINTER_TOP), c.pointerTop ? 1 : 0);
+    EXPECT_EQ(window.Count(render::UM_VIDEO_POINTER_TOP), c.pointerTop ? 1 : 0);
     EXPECT_EQ(window.focusWidget() == &surface, c.takesFocus);
   }
 }
@@ -514,7 +549,7 @@ TEST_F(Navigation, FramesAndDropsAreReportedToTheParent) {
   window.received.clear();
   core.RenderTick();
   DeliverPostedMessages();
-  EXPECT_EQ(window.Count(player::UM_FRAME_DRAWN), 1) << "the renderer's note passed on";
+  EXPECT_EQ(window.Count(render::UM_FRAME_DRAWN), 1) << "the renderer's note passed on";
 
   const QStringList files = {kMedia + "/pano_640x320.mp4", kMedia + "/pano_800x400.jpg",
                              kMedia + "/plain_300x200.bmp"};
@@ -525,7 +560,7 @@ TEST_F(Navigation, FramesAndDropsAreReportedToTheParent) {
   data.setUrls(urls);
   DropOnSurface(data);
   DeliverPostedMessages();
-  ASSERT_EQ(window.Count(player::UM_VIDEO_DROPFILES), 1);
+  ASSERT_EQ(window.Count(render::UM_VIDEO_DROPFILES), 1);
   const platform::LParam handle = window.received.back().lParam;
   EXPECT_EQ(surface.DroppedFiles(handle), files) << "local files, in drop order";
   surface.FinishDrop(handle);
@@ -536,7 +571,7 @@ TEST_F(Navigation, FramesAndDropsAreReportedToTheParent) {
   web.setUrls({QUrl("https://example.org/pano.jpg")});
   DropOnSurface(web);
   DeliverPostedMessages();
-  EXPECT_EQ(window.Count(player::UM_VIDEO_DROPFILES), 1);
+  EXPECT_EQ(window.Count(render::UM_VIDEO_DROPFILES), 1);
 }
 
 TEST_F(Navigation, QueuedMovementWithoutAWindowAreaIsDropped) {
@@ -546,27 +581,31 @@ TEST_F(Navigation, QueuedMovementWithoutAWindowAreaIsDropped) {
   core.QueueDrag(50.0f, 50.0f);
   core.QueueFling(5000.0f, 5000.0f);
   core.RenderTick();
-  EXPECT_FALSE(core.dragPending);
-  EXPECT_FALSE(core.flingPending);
+  EXPECT_FALSE(Queued().dragPending);
+  EXPECT_FALSE(Queued().flingPending);
   EXPECT_EQ(Model().yaw, 100.0f);
   EXPECT_EQ(Model().pitch, 10.0f);
   EXPECT_EQ(Model().yawVelocity, 0.0f);
 }
 
 TEST(NavigationWithoutRenderer, QueueingAndTicksDoNothingHarmful) {
-  CMediaPlayer core;
+  QWidget owner;
+  CVideoControl surface(&owner);
+  player::WindowPlayerHost host(&owner, &surface);
+  CMediaPlayer core(host);
+  const NavigationInput& queued = core.QueuedNavigation();
   core.QueueZoom(-120);
-  EXPECT_FALSE(core.zoomPending) << "no renderer, no zoom";
+  EXPECT_FALSE(queued.zoomPending) << "no renderer, no zoom";
   core.QueueDrag(10.0f, 20.0f);
   core.QueueFling(30.0f, 40.0f);
-  EXPECT_TRUE(core.dragPending);
-  EXPECT_TRUE(core.flingPending);
+  EXPECT_TRUE(queued.dragPending);
+  EXPECT_TRUE(queued.flingPending);
   core.RenderTick();
   core.ResetNavigation();
-  EXPECT_FALSE(core.dragPending);
-  EXPECT_FALSE(core.flingPending);
-  EXPECT_EQ(core.dragX, 0.0f);
-  EXPECT_EQ(core.flingY, 0.0f);
+  EXPECT_FALSE(queued.dragPending);
+  EXPECT_FALSE(queued.flingPending);
+  EXPECT_EQ(queued.dragX, 0.0f);
+  EXPECT_EQ(queued.flingY, 0.0f);
 }
 
 }  // namespace

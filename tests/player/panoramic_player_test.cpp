@@ -9,7 +9,7 @@
 #include "platform/dialog_service.h"
 #include "platform/messages.h"
 #include "player/media_player.h"
-#include "player/player_messages.h"
+#include "player/player_host.h"
 #include "player/vout_callbacks.h"
 #include "render/video_control.h"
 #include "support/frame_drawn_counter.h"
@@ -30,7 +30,6 @@ class PanoramicPlayer : public testing::Test {
     surface.setGeometry(0, 0, 640, 320);
     owner.show();
     surface.installEventFilter(&counter);
-    core.videoWindow = &surface;
   }
 
   // The centre of the frame just drawn, read back from the renderer's
@@ -47,11 +46,12 @@ class PanoramicPlayer : public testing::Test {
   QWidget owner;
   CVideoControl surface{&owner};
   testing_support::FrameDrawnCounter counter;
-  CMediaPlayer core;
+  player::WindowPlayerHost host{&owner, &surface};
+  CMediaPlayer core{host};
 };
 
 TEST_F(PanoramicPlayer, DecidesHowEachFileIsShown) {
-  EXPECT_GE(core.glMajor, 2);
+  EXPECT_GE(core.GlMajor(), 2);
   struct Case {
     QString path;
     bool still;
@@ -71,13 +71,14 @@ TEST_F(PanoramicPlayer, DecidesHowEachFileIsShown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     EXPECT_EQ(core.PreparePanoramaSource(c.still, c.path), c.result);
-    EXPECT_EQ(core.cameraType, c.cameraType);
-    EXPECT_EQ(core.viewMode, c.viewMode);
-    EXPECT_EQ(core.frameWidth, c.width);
-    EXPECT_EQ(core.frameHeight, c.height);
+    EXPECT_EQ(core.CameraType(), c.cameraType);
+    EXPECT_EQ(core.ViewMode(), c.viewMode);
+    EXPECT_EQ(core.FrameWidth(), c.width);
+    EXPECT_EQ(core.FrameHeight(), c.height);
   }
-  EXPECT_NE(core.lensMapA, nullptr) << "kept for the next camera file";
-  EXPECT_NE(core.lensMapB, nullptr);
+  EXPECT_TRUE(core.HasLensMaps()) << "kept for the next camera file";
+  core.ReleaseEngine();
+  EXPECT_FALSE(core.HasLensMaps()) << "freed with the engine";
 }
 
 TEST_F(PanoramicPlayer, AStillPanoramaIsDrawnOnTheSphereWithoutAQuestion) {
@@ -85,10 +86,10 @@ TEST_F(PanoramicPlayer, AStillPanoramaIsDrawnOnTheSphereWithoutAQuestion) {
   ASSERT_EQ(core.PreparePanoramaSource(true, path), 0);
   ASSERT_TRUE(core.OpenForPlayback(path, true));
   EXPECT_TRUE(dialogs.messageBoxes.empty());
-  ASSERT_NE(core.renderer, nullptr);
-  EXPECT_TRUE(core.renderer->initialised);
-  EXPECT_EQ(core.renderer->textureWidth, 800);
-  EXPECT_FLOAT_EQ(core.zoomTarget, 126.0f) << "the plain sphere's default view";
+  ASSERT_NE(core.Renderer(), nullptr);
+  EXPECT_TRUE(core.Renderer()->State().initialised);
+  EXPECT_EQ(core.Renderer()->State().textureWidth, 800);
+  EXPECT_FLOAT_EQ(core.QueuedNavigation().zoomTarget, 126.0f) << "the plain sphere's default view";
 
   core.RenderTick();
   QCoreApplication::processEvents();
@@ -111,11 +112,12 @@ TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycl
     EXPECT_NE(printed.find("in vout_format\n"), std::string::npos);
     EXPECT_NE(printed.find("glRender instance:"), std::string::npos);
     // The engine pads 320 rows to 336 or so; only the picture is a texture.
-    EXPECT_EQ(core.renderer->textureWidth, 640);
-    EXPECT_EQ(core.renderer->textureHeight, 320);
-    EXPECT_TRUE(core.renderer->initialised);
+    const RenderState state = core.Renderer()->State();
+    EXPECT_EQ(state.textureWidth, 640);
+    EXPECT_EQ(state.textureHeight, 320);
+    EXPECT_TRUE(state.initialised);
     core.Stop();
-    EXPECT_FALSE(core.renderer->initialised) << "the cleanup released the context";
+    EXPECT_FALSE(core.Renderer()->State().initialised) << "the cleanup released the context";
   }
 }
 
@@ -123,7 +125,7 @@ TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycl
 // the frame that is shown sets up the GL context, once.
 TEST_F(PanoramicPlayer, FormatProposalsLeaveTheContextToTheFirstFrame) {
   COpenglRender renderer(nullptr, 0, 1000.0f);
-  ASSERT_GE(renderer.glMajorVersion, 2);
+  ASSERT_GE(renderer.GlMajorVersion(), 2);
   void* opaque = &renderer;
   char chroma[5] = "I420";
   unsigned pitches[3] = {}, lines[3] = {};
@@ -134,7 +136,7 @@ TEST_F(PanoramicPlayer, FormatProposalsLeaveTheContextToTheFirstFrame) {
     ASSERT_EQ(VoutFormat(&opaque, chroma, &width, &height, pitches, lines), 1u);
     EXPECT_STREQ(chroma, "RV32");
     EXPECT_EQ(pitches[0], 64u * 4);
-    EXPECT_FALSE(renderer.initialised) << "no context for a mere proposal";
+    EXPECT_FALSE(renderer.State().initialised) << "no context for a mere proposal";
     if (proposal < 2) VoutCleanup(opaque);
   }
   void* planes[3] = {};
@@ -142,12 +144,12 @@ TEST_F(PanoramicPlayer, FormatProposalsLeaveTheContextToTheFirstFrame) {
   ASSERT_NE(planes[0], nullptr);
   VoutUnlock(opaque, nullptr, planes);
   VoutDisplay(opaque, nullptr);
-  EXPECT_TRUE(renderer.initialised);
-  EXPECT_EQ(renderer.drawStatistics.framesDrawn, 1u);
+  EXPECT_TRUE(renderer.State().initialised);
+  EXPECT_EQ(renderer.Statistics().framesDrawn, 1u);
   VoutDisplay(opaque, nullptr);
-  EXPECT_EQ(renderer.drawStatistics.framesDrawn, 2u);
+  EXPECT_EQ(renderer.Statistics().framesDrawn, 2u);
   VoutCleanup(opaque);
-  EXPECT_FALSE(renderer.initialised);
+  EXPECT_FALSE(renderer.State().initialised);
 }
 
 }  // namespace

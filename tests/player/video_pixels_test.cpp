@@ -14,6 +14,7 @@
 
 #include "platform/dialog_service.h"
 #include "player/media_player.h"
+#include "player/player_host.h"
 #include "render/video_control.h"
 #include "support/wait.h"
 
@@ -58,15 +59,14 @@ QColor Sample(const QImage& frame, double u, double v) {
 
 // The mesh vertex seen at the window centre: the eye looks through the
 // origin along +z, so it is the model's rotation undone on (0, 0, 1).
-size_t CentreVertex(const CShapeModel& model, double pitchDeg, double yawDeg) {
+size_t CentreVertex(const std::vector<float>& positions, double pitchDeg, double yawDeg) {
   const double rad = M_PI / 180.0;
   const double y = std::sin(pitchDeg * rad), z0 = std::cos(pitchDeg * rad);
   const double x = std::sin(-yawDeg * rad) * z0, z = std::cos(-yawDeg * rad) * z0;
   size_t best = 0;
   double bestDot = -2;
-  for (size_t i = 0; i < model.positions.size() / 3; ++i) {
-    const double p[3] = {model.positions[3 * i], model.positions[3 * i + 1],
-                         model.positions[3 * i + 2]};
+  for (size_t i = 0; i < positions.size() / 3; ++i) {
+    const double p[3] = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
     const double n = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     const double dot = n > 0 ? (p[0] * x + p[1] * y + p[2] * z) / n : -2;
     if (dot > bestDot) bestDot = dot, best = i;
@@ -81,18 +81,17 @@ class VideoPixels : public testing::Test {
     platform::SetDialogService(&dialogs);
     surface.setGeometry(0, 0, kWindow, kWindow);
     surface.show();
-    core.videoWindow = &surface;
     ASSERT_EQ(core.PreparePanoramaSource(false, path), 0);
     ASSERT_TRUE(core.OpenForPlayback(path, false));
-    core.renderer->afterDraw = [this](COpenglRender& renderer) {
+    core.Renderer()->SetAfterDraw([this](const RenderState& drawn) {
       unsigned char p[4] = {};
       glReadPixels(kWindow / 2, kWindow / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
       std::lock_guard lock(centre.lock);
       ++centre.frames;
-      centre.yaw = renderer.currentModel ? renderer.currentModel->GetYaw() : 0;
-      centre.pitch = renderer.currentModel ? renderer.currentModel->GetPitch() : 0;
+      centre.yaw = drawn.current.drawnYaw;
+      centre.pitch = drawn.current.drawnPitch;
       std::copy(p, p + 3, centre.rgb);
-    };
+    });
     core.Play();
     ASSERT_TRUE(WaitUntil([&] { return Frames() >= frames; }, 30000));
   }
@@ -104,13 +103,12 @@ class VideoPixels : public testing::Test {
 
   // Turns the current model and waits for two frames drawn at that view.
   void Look(float yaw, float pitch) {
-    {
-      std::lock_guard lock(core.renderer->drawLock);
-      CShapeModel* model = core.renderer->currentModel;
-      model->yaw = yaw;
-      model->pitch = pitch;
-      model->yawVelocity = model->pitchVelocity = 0;
-    }
+    COpenglRender& renderer = *core.Renderer();
+    renderer.EditModel(renderer.State().currentMode, [&](CShapeModel& model) {
+      model.yaw = yaw;
+      model.pitch = pitch;
+      model.yawVelocity = model.pitchVelocity = 0;
+    });
     const int start = Frames();
     ASSERT_TRUE(WaitUntil([&] { return Frames() >= start + 2; }, 30000));
   }
@@ -118,7 +116,8 @@ class VideoPixels : public testing::Test {
   platform::ScriptedDialogs dialogs;
   QTemporaryDir dir;
   CVideoControl surface;
-  CMediaPlayer core;
+  player::WindowPlayerHost host{nullptr, &surface};
+  CMediaPlayer core{host};
   Centre centre;
 };
 
@@ -127,8 +126,14 @@ TEST_F(VideoPixels, DualLensVideoIsStitchedOnEachLensAndAcrossTheSeam) {
   const QImage frame = DecodeFirstFrame(video, dir);
   ASSERT_EQ(frame.size(), QSize(1920, 960));
   Open(video);
-  const CBallModel& sphere = *core.renderer->sphereModel;
-  ASSERT_FALSE(sphere.uvB.empty()) << "the stitched sphere";
+  // The sphere's mesh stays as built while the file plays.
+  std::vector<float> positions, uvA, uvB;
+  core.Renderer()->InspectModel(kViewSphere, [&](const CShapeModel& m) {
+    positions = m.positions;
+    uvA = m.uvA;
+    uvB = m.uvB;
+  });
+  ASSERT_FALSE(uvB.empty()) << "the stitched sphere";
 
   // Model x = -sin(yaw) at pitch 0: lens A's axis, lens B's axis, the seam
   // plane, and inside the cross-fade band.
@@ -148,11 +153,11 @@ TEST_F(VideoPixels, DualLensVideoIsStitchedOnEachLensAndAcrossTheSeam) {
       yaw = centre.yaw;
       pitch = centre.pitch;
     }
-    const size_t v = CentreVertex(sphere, pitch, yaw);
-    const double x = sphere.positions[3 * v];
+    const size_t v = CentreVertex(positions, pitch, yaw);
+    const double x = positions[3 * v];
     const double alpha = std::clamp(0.5 - x / 0.11, 0.0, 1.0);
-    const QColor a = Sample(frame, sphere.uvA[2 * v], sphere.uvA[2 * v + 1]);
-    const QColor b = Sample(frame, sphere.uvB[2 * v], sphere.uvB[2 * v + 1]);
+    const QColor a = Sample(frame, uvA[2 * v], uvA[2 * v + 1]);
+    const QColor b = Sample(frame, uvB[2 * v], uvB[2 * v + 1]);
     const double expected[3] = {b.red() * alpha + a.red() * (1 - alpha),
                                 b.green() * alpha + a.green() * (1 - alpha),
                                 b.blue() * alpha + a.blue() * (1 - alpha)};
@@ -169,8 +174,8 @@ TEST_F(VideoPixels, DualLensVideoIsStitchedOnEachLensAndAcrossTheSeam) {
 TEST_F(VideoPixels, SingleLensVideoIsADome) {
   const QString video = QString(NIVARO_SIM_MEDIA_DIR) + "/single_video_1920x1080.mp4";
   Open(video);
-  EXPECT_EQ(core.viewMode, 3);
-  EXPECT_EQ(core.renderer->currentModel, core.renderer->halfBallModel.get());
+  EXPECT_EQ(core.ViewMode(), 3);
+  EXPECT_EQ(core.Renderer()->State().currentMode, kViewHalfball);
   std::lock_guard lock(centre.lock);
   EXPECT_GT(centre.rgb[0] + centre.rgb[1] + centre.rgb[2], 30) << "a picture, not black";
 }
@@ -178,11 +183,12 @@ TEST_F(VideoPixels, SingleLensVideoIsADome) {
 TEST_F(VideoPixels, LargeEquirectangularVideoPlaysOnThePlainSphere) {
   const QString video = QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4";
   Open(video, 1);
-  EXPECT_EQ(core.cameraType, 1000) << "no calibration";
-  EXPECT_EQ(core.renderer->currentModel, core.renderer->sphereModel.get());
-  EXPECT_EQ(core.renderer->textureWidth, 3840);
-  EXPECT_EQ(core.renderer->textureHeight, 1920);
-  EXPECT_FALSE(core.renderer->stitchedSource) << "the plain shader pair";
+  EXPECT_EQ(core.CameraType(), 1000) << "no calibration";
+  const RenderState state = core.Renderer()->State();
+  EXPECT_EQ(state.currentMode, kViewSphere);
+  EXPECT_EQ(state.textureWidth, 3840);
+  EXPECT_EQ(state.textureHeight, 1920);
+  EXPECT_FALSE(state.stitchedSource) << "the plain shader pair";
 }
 
 }  // namespace

@@ -181,9 +181,8 @@ class DomeFromPhoto : public testing::Test {
     renderer =
         std::make_unique<COpenglRender>(&surface, static_cast<unsigned long>(surface.winId()),
                                         static_cast<float>(std::hypot(kSide, kSide)));
-    ASSERT_GE(renderer->glMajorVersion, 2) << "Mesa gives OpenGL 2.0 or better";
-    renderer->ConfigureForSource(1, size.width(), size.height(),
-                                 reinterpret_cast<const float*>(map->points), nullptr);
+    ASSERT_GE(renderer->GlMajorVersion(), 2) << "Mesa gives OpenGL 2.0 or better";
+    renderer->ConfigureForSource(1, size.width(), size.height(), map.get(), nullptr);
     ASSERT_EQ(renderer->InitShaders(), kShadersReady);
     ASSERT_EQ(renderer->LoadImageFile(photo), kImageLoaded);
   }
@@ -198,13 +197,16 @@ class DomeFromPhoto : public testing::Test {
   // The view the last draw used: the model's state after its Tick, the
   // yaw mirrored when turned over, and the viewport of the mode.
   View LastView(int mode) {
-    const CShapeModel& m = *renderer->ModelForMode(mode);
-    const double yaw = renderer->upsideDown ? -m.GetYaw() : m.GetYaw();
-    View view{m.eyeZ, m.fov, m.GetPitch(), yaw, {0, 0, kSide, kSide}};
+    const bool upsideDown = renderer->State().upsideDown;
+    View view{};
+    renderer->InspectModel(mode, [&](const CShapeModel& m) {
+      const double yaw = upsideDown ? -m.GetYaw() : m.GetYaw();
+      view = {m.eyeZ, m.fov, m.GetPitch(), yaw, {0, 0, kSide, kSide}};
+    });
     // The dome seen from inside fills twice the window's height and shows
     // its upper half (its lower half when turned over).
     if (mode == kViewIndome) {
-      view.viewport[1] = renderer->upsideDown ? 0 : -kSide;
+      view.viewport[1] = upsideDown ? 0 : -kSide;
       view.viewport[3] = 2 * kSide;
     }
     return view;
@@ -281,11 +283,12 @@ TEST_F(DomeFromPhoto, HalfballShowsTheSceneInEveryDirection) {
     SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch
                                     << (c.upsideDown ? " turned over" : ""));
     renderer->SetUpsideDown(c.upsideDown);
-    CShapeModel& dome = *renderer->halfBallModel;
-    dome.yaw = c.yaw;
-    dome.pitch = c.pitch + (c.upsideDown ? 180.0f : 0.0f);
+    renderer->EditModel(kViewHalfball, [&](CShapeModel& dome) {
+      dome.yaw = c.yaw;
+      dome.pitch = c.pitch + (c.upsideDown ? 180.0f : 0.0f);
+    });
     renderer->DrawFrame(nullptr);
-    ASSERT_EQ(renderer->currentModel, &dome);
+    ASSERT_EQ(renderer->State().currentMode, kViewHalfball);
     ExpectSceneColours(SampleWindow(LastView(kViewHalfball), DomeDirection));
     renderer->SetUpsideDown(false);
   }
@@ -302,12 +305,13 @@ TEST_F(DomeFromPhoto, IndomeShowsTheSceneInEveryDirection) {
     SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch
                                     << (c.upsideDown ? " turned over" : ""));
     renderer->SetUpsideDown(c.upsideDown);
-    CShapeModel& dome = *renderer->indomeModel;
-    dome.yaw = c.yaw;
-    dome.pitch = c.pitch;
+    renderer->EditModel(kViewIndome, [&](CShapeModel& dome) {
+      dome.yaw = c.yaw;
+      dome.pitch = c.pitch;
+    });
     renderer->DrawFrame(nullptr);
-    ASSERT_EQ(renderer->currentModel, &dome);
-    ASSERT_FLOAT_EQ(dome.pitch, c.pitch) << "within the view's limits";
+    ASSERT_EQ(renderer->State().currentMode, kViewIndome);
+    ASSERT_FLOAT_EQ(renderer->State().current.pitch, c.pitch) << "within the view's limits";
     ExpectSceneColours(SampleWindow(LastView(kViewIndome), DomeDirection));
     renderer->SetUpsideDown(false);
   }
@@ -326,9 +330,9 @@ TEST_F(DomeFromPhoto, LayerShowsTheSceneAsItsMapIsShiftedAndTurnedOver) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "shift " << c.yaw << (c.upsideDown ? " turned over" : ""));
     renderer->SetUpsideDown(c.upsideDown);
-    renderer->layerModel->yaw = c.yaw;
+    renderer->EditModel(kViewLayer, [&](CShapeModel& layer) { layer.yaw = c.yaw; });
     renderer->DrawFrame(nullptr);
-    ASSERT_EQ(renderer->currentModel, renderer->layerModel.get());
+    ASSERT_EQ(renderer->State().currentMode, kViewLayer);
     shift += c.upsideDown ? -static_cast<int>(c.yaw) : static_cast<int>(c.yaw);
     const bool upsideDown = c.upsideDown;
     ExpectSceneColours(SampleWindow(LastView(kViewLayer), [&](const Ray& ray) {

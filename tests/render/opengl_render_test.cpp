@@ -9,14 +9,16 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/messages.h"
-#include "player/player_messages.h"
+#include "render/video_surface_messages.h"
 #include "render/video_control.h"
 #include "support/frame_drawn_counter.h"
 #include "tests/render/current_context.h"
@@ -91,15 +93,20 @@ class Renderer : public testing::Test {
     renderer = std::make_unique<COpenglRender>(
         &surface, static_cast<unsigned long>(surface.winId()),
         static_cast<float>(std::hypot(width, height)));
-    ASSERT_GE(renderer->glMajorVersion, 2) << "Mesa gives OpenGL 2.0 or better";
+    ASSERT_GE(renderer->GlMajorVersion(), 2) << "Mesa gives OpenGL 2.0 or better";
+  }
+
+  // The uv a model shows at the centre for its drawn angles.
+  void ExpectedCentreUv(int mode, bool upsideDown, double* u, double* v) {
+    renderer->InspectModel(mode, [&](const CShapeModel& m) {
+      ExpectedUv(m, m.GetPitch(), upsideDown ? -m.GetYaw() : m.GetYaw(), u, v);
+    });
   }
 
   void OpenStill(int mode) {
     renderer->ConfigureForSource(0, kPanoWidth, kPanoHeight, nullptr, nullptr);
     ASSERT_EQ(renderer->InitShaders(), kShadersReady);
-    renderer->appliedMode = -1;
-    renderer->SetViewMode(mode);
-    renderer->videoSource = false;
+    renderer->BeginSource(false, mode);
     ASSERT_EQ(renderer->LoadImageFile(WriteCodedPanorama(dir).toStdString()), kImageLoaded);
   }
 
@@ -119,13 +126,14 @@ TEST_F(Renderer, SphereShowsTheDirectionOfYawAndPitchAtTheCentre) {
                         {0, -45, false}, {90, 0, true},  {30, 20, true}};
   for (const Case& c : cases) {
     renderer->SetUpsideDown(c.upsideDown);
-    CShapeModel& sphere = *renderer->sphereModel;
-    sphere.yaw = c.yaw;
-    sphere.pitch = c.pitch + (c.upsideDown ? 180.0f : 0.0f);
-    sphere.yawVelocity = sphere.pitchVelocity = 0;
+    renderer->EditModel(kViewSphere, [&](CShapeModel& sphere) {
+      sphere.yaw = c.yaw;
+      sphere.pitch = c.pitch + (c.upsideDown ? 180.0f : 0.0f);
+      sphere.yawVelocity = sphere.pitchVelocity = 0;
+    });
     renderer->DrawFrame(nullptr);
     double u = 0, v = 0;
-    ExpectedUv(sphere, sphere.GetPitch(), c.upsideDown ? -sphere.GetYaw() : sphere.GetYaw(), &u, &v);
+    ExpectedCentreUv(kViewSphere, c.upsideDown, &u, &v);
     Rgb seen = CentrePixel(400, 400);
     SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch
                                     << (c.upsideDown ? " upside down" : ""));
@@ -140,8 +148,10 @@ TEST_F(Renderer, TurningByNinetyDegreesMovesAQuarterOfThePanorama) {
   Show(400, 400);
   OpenStill(kViewSphere);
   auto centreU = [&](float yaw) {
-    renderer->sphereModel->yaw = yaw;
-    renderer->sphereModel->pitch = 0;
+    renderer->EditModel(kViewSphere, [&](CShapeModel& sphere) {
+      sphere.yaw = yaw;
+      sphere.pitch = 0;
+    });
     renderer->DrawFrame(nullptr);
     return CentrePixel(400, 400).r / 255.0;
   };
@@ -154,13 +164,13 @@ TEST_F(Renderer, TileViewIsAFixedEightyDegreeView) {
   Show(400, 400);
   OpenStill(kViewTile);
   renderer->DrawFrame(nullptr);
-  EXPECT_EQ(renderer->currentModel, renderer->tileModel.get());
-  EXPECT_FLOAT_EQ(renderer->tileModel->fov, 80.0f);
-  EXPECT_FLOAT_EQ(renderer->tileModel->minFov, 80.0f);
-  EXPECT_FLOAT_EQ(renderer->tileModel->maxFov, 80.0f);
+  const RenderState state = renderer->State();
+  EXPECT_EQ(state.currentMode, kViewTile);
+  EXPECT_FLOAT_EQ(state.current.fov, 80.0f);
+  EXPECT_FLOAT_EQ(state.current.minFov, 80.0f);
+  EXPECT_FLOAT_EQ(state.current.maxFov, 80.0f);
   double u = 0, v = 0;
-  ExpectedUv(*renderer->tileModel, renderer->tileModel->GetPitch(),
-             renderer->tileModel->GetYaw(), &u, &v);
+  ExpectedCentreUv(kViewTile, false, &u, &v);
   Rgb seen = CentrePixel(400, 400);
   EXPECT_NEAR(seen.r, u * 255, 4);
   EXPECT_NEAR(seen.g, v * 255, 4);
@@ -222,7 +232,7 @@ TEST_F(Renderer, ABrokenShaderIsReportedAndNothingIsDrawn) {
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Status: Using GL "), std::string::npos);
   EXPECT_NE(printed.find("COpenglRender::InitShader[Fragment]:"), std::string::npos) << printed;
-  EXPECT_FALSE(renderer->initialised);
+  EXPECT_FALSE(renderer->State().initialised);
   EXPECT_EQ(CurrentGlContext(), nullptr) << "the context is released";
 
   FrameDrawnCounter counter;
@@ -246,8 +256,51 @@ TEST_F(Renderer, ImagesLoadAsPaddedBgrRowsOrFailWithTheirCodes) {
   QString path = dir.filePath("odd.bmp");
   ASSERT_TRUE(odd.save(path));
   EXPECT_EQ(renderer->LoadImageFile(path.toStdString()), kImageLoaded);
-  EXPECT_EQ(renderer->textureWidth, 3);
-  EXPECT_EQ(renderer->textureHeight, 2);
+  EXPECT_EQ(renderer->State().textureWidth, 3);
+  EXPECT_EQ(renderer->State().textureHeight, 2);
+}
+
+// A camera photo's lens maps are measured on the frame as stored; an Exif
+// orientation (a phone's, or a camera held sideways) must not turn it.
+TEST_F(Renderer, ImagesKeepTheirStoredOrientation) {
+  Show(200, 200);
+  QImage wide(40, 20, QImage::Format_RGB888);
+  wide.fill(qRgb(10, 20, 30));
+  const QString path = dir.filePath("turned.jpg");
+  ASSERT_TRUE(wide.save(path));
+  ASSERT_EQ(std::system(("exiftool -q -overwrite_original -n -Orientation=6 '" +
+                         path.toStdString() + "'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(QImageReader(path).transformation(), QImageIOHandler::TransformationRotate90)
+      << "the file says: turn it";
+  EXPECT_EQ(renderer->LoadImageFile(path.toStdString()), kImageLoaded);
+  EXPECT_EQ(renderer->State().textureWidth, 40);
+  EXPECT_EQ(renderer->State().textureHeight, 20);
+}
+
+// A still image does not change between its redraws (every 25 ms): it goes
+// to the texture once per context, and again only when another is loaded.
+TEST_F(Renderer, AStillImageIsUploadedOncePerLoad) {
+  Show(300, 300);
+  OpenStill(kViewSphere);
+  for (int redraw = 0; redraw < 4; ++redraw) renderer->DrawFrame(nullptr);
+  EXPECT_EQ(renderer->Statistics().framesDrawn, 4u);
+  EXPECT_EQ(renderer->Statistics().textureUploads, 1u);
+  const Rgb first = CentrePixel(300, 300);
+  EXPECT_NEAR(first.b, 200, 3) << "the later redraws still show the image";
+
+  ASSERT_EQ(renderer->LoadImageFile(WriteCodedPanorama(dir).toStdString()), kImageLoaded);
+  renderer->DrawFrame(nullptr);
+  renderer->DrawFrame(nullptr);
+  EXPECT_EQ(renderer->Statistics().textureUploads, 2u);
+
+  // A new context starts without the texture.
+  renderer->ReleaseShaders();
+  ASSERT_EQ(renderer->InitShaders(), kShadersReady);
+  renderer->DrawFrame(nullptr);
+  EXPECT_EQ(renderer->Statistics().textureUploads, 3u);
+  EXPECT_NEAR(CentrePixel(300, 300).b, 200, 3);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <QObject>
 
 #include "platform/messages.h"
-#include "player/player_messages.h"
+#include "render/video_surface_messages.h"
 
 namespace testing_support {
 
@@ -14,7 +14,7 @@ class FrameDrawnCounter : public QObject {
   int count = 0;
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == platform::WindowMessage::EventType() &&
-        static_cast<platform::WindowMessage*>(event)->message == player::UM_FRAME_DRAWN)
+        static_cast<platform::WindowMessage*>(event)->message == render::UM_FRAME_DRAWN)
       ++count;
     return false;
   }
