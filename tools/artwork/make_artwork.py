@@ -5,7 +5,8 @@ Run from anywhere: python3 tools/artwork/make_artwork.py
 It writes each drawing of skin_art.py as an SVG source into
 tools/artwork/svg/, renders it with rsvg-convert (Debian's librsvg2-bin) into
 resources/skin/<id>.png and, at twice the size, <id>@2x.png, lists them in
-resources/skin.qrc and renders the application icon. The output depends
+resources/skin.qrc and renders the application icon (resources/icons/464.png, and on its own
+at the sizes of skin_art.ICON_SIZES). The output depends
 only on the drawings, rsvg-convert and the DejaVu fonts.
 """
 import os
@@ -66,6 +67,11 @@ def main():
     write(svg_path, skin_art.document(width, height, draw()))
     render(svg_path, os.path.join(ICON_DIR, "464.png"), width, height)
     render(svg_path, os.path.join(ICON_DIR, "464@2x.png"), width * 2, height * 2)
+    small_path = os.path.join(SVG_DIR, "icon-small.svg")
+    write(small_path, skin_art.document(width, height, draw(small=True)))
+    for size in skin_art.ICON_SIZES:
+        source = small_path if size <= skin_art.SMALL_ICON else svg_path
+        render(source, os.path.join(ICON_DIR, f"464-{size}.png"), size, size)
     print(f"make_artwork: {len(skin_art.IMAGES)} skin images and the icon")
 
 

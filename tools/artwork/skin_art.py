@@ -385,7 +385,7 @@ def light_button(state, width, height, radius=4):
         "normal": ("#FFFFFF", "#F1F2F4", LIGHT_LINE),
         "hover": ("#FFFFFF", "#F6F8FC", ACCENT),
         "pressed": ("#DFE3E9", "#E8EBEF", "#98A1AD"),
-        "disabled": ("#E6E6E6", "#E6E6E6", "#CBCBCB")}[state]
+        "disabled": ("#C9CDD3", "#C9CDD3", "#B4B9C0")}[state]
     gid = "light" + state
     return (defs(vgradient(gid, [(0, fill_top), (1, fill_bottom)])) +
             f'<rect x="0.5" y="0.5" width="{width - 1}" height="{height - 1}" rx="{radius}" '
@@ -515,8 +515,10 @@ def range_selected():
 
 @image(436, 3, 18)
 def range_marker():
-    return ('<rect x="0" y="1" width="3" height="16" fill="#0D0F12" fill-opacity="0.55"/>'
-            '<rect x="1" y="1" width="1" height="16" fill="#FFFFFF"/>')
+    # A dark line with a light edge each side: it reads on the light track
+    # and on the blue selection alike.
+    return ('<rect x="0" y="1" width="3" height="16" fill="#FFFFFF" fill-opacity="0.75"/>'
+            '<rect x="1" y="1" width="1" height="16" fill="#1B1E23"/>')
 
 
 # --------------------------------------------------------- idle picture ---
@@ -556,18 +558,26 @@ def idle_picture():
 
 # ------------------------------------------------------------- the icon ---
 
-def application_icon():
+def application_icon(small=False):
+    """The globe on a dark tile. Small sizes keep only the outline, the
+    equator and one meridian, with strokes that stay a pixel wide."""
+    stroke = 9 if small else 3.2
+    lines = (f'<circle cx="64" cy="64" r="{44 - stroke / 2}"/>'
+             f'<ellipse cx="64" cy="64" rx="{20 if small else 18}" ry="{44 - stroke / 2}"/>'
+             f'<line x1="{20 + stroke / 2}" y1="64" x2="{108 - stroke / 2}" y2="64"/>')
+    if not small:
+        lines += '<ellipse cx="64" cy="64" rx="42.4" ry="16" stroke-opacity="0.55"/>'
     return (defs(vgradient("tile", [(0, "#2C313A"), (1, "#14171B")]),
                  '<radialGradient id="ball" cx="52" cy="50" r="52" gradientUnits="userSpaceOnUse">'
                  '<stop offset="0" stop-color="#4D88F6"/><stop offset="1" stop-color="#0A45BE"/>'
                  '</radialGradient>') +
             '<rect x="4" y="4" width="120" height="120" rx="26" fill="url(#tile)"/>'
             '<circle cx="64" cy="64" r="44" fill="url(#ball)"/>'
-            '<g fill="none" stroke="#FFFFFF" stroke-width="3.2">'
-            '<circle cx="64" cy="64" r="42.4"/>'
-            '<ellipse cx="64" cy="64" rx="18" ry="42.4"/>'
-            '<line x1="21.6" y1="64" x2="106.4" y2="64"/>'
-            '<ellipse cx="64" cy="64" rx="42.4" ry="16" stroke-opacity="0.55"/></g>')
+            f'<g fill="none" stroke="#FFFFFF" stroke-width="{stroke}">{lines}</g>')
 
 
 ICON = (128, 128, application_icon)
+# Sizes at which the icon is also rendered on its own, for window lists and
+# desktop menus; the small ones from the simplified drawing.
+ICON_SIZES = (16, 24, 32, 48, 64, 256)
+SMALL_ICON = 32
