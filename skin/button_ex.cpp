@@ -150,8 +150,10 @@ void CButtonEx::leaveEvent(QEvent* event) {
 }
 
 void CButtonEx::mousePressEvent(QMouseEvent* event) {
-  // A press ends a tooltip's wait, as a click on any tool does.
+  // A press ends a tooltip's wait and closes a shown one, as a click on any
+  // tool does.
   tooltipDelay_.stop();
+  if (QToolTip::isVisible() && QToolTip::text() == tooltipText_) QToolTip::hideText();
   QAbstractButton::mousePressEvent(event);
 }
 

@@ -32,8 +32,7 @@ class CButtonEx : public QAbstractButton {
   // it replaces.
   // Keeps the disabled image; clears the background image.
   void SetImages(const QBrush& brush, int normal, int hover, int pressed);
-  void SetImagesWithDisabled(const QBrush& brush, int normal, int hover, int pressed,
-                             int disabled);
+  void SetImagesWithDisabled(const QBrush& brush, int normal, int hover, int pressed, int disabled);
   // Keeps brush and disabled image; background is drawn as a slice.
   void SetFrameImages(int normal, int hover, int pressed, int background,
                       skin::BackgroundSlice slice);
@@ -43,13 +42,28 @@ class CButtonEx : public QAbstractButton {
   // shows.
   void SetTooltip(const QString& text, bool activate);
 
-  void SetCaption(const QString& caption) { caption_ = caption; update(); }
-  void SetCaptionShown(bool shown) { captionShown_ = shown; update(); }
-  void SetCaptionColour(QColor colour) { captionColour_ = colour; update(); }
+  void SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+  }
+  void SetCaptionShown(bool shown) {
+    captionShown_ = shown;
+    update();
+  }
+  void SetCaptionColour(QColor colour) {
+    captionColour_ = colour;
+    update();
+  }
   // Frame mode: the hover image is a frame stretched behind the glyph.
-  void SetFrameMode(bool on) { frameMode_ = on; update(); }
+  void SetFrameMode(bool on) {
+    frameMode_ = on;
+    update();
+  }
   // A suppressed button draws nothing; what is behind it shows.
-  void SetSuppressed(bool on) { suppressed_ = on; update(); }
+  void SetSuppressed(bool on) {
+    suppressed_ = on;
+    update();
+  }
 
   bool IsHovered() const { return hovered_; }
   bool IsFrameMode() const { return frameMode_; }

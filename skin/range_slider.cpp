@@ -95,8 +95,8 @@ void CRangeSlider::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (clickedInside_) {
-    clicked_ = std::clamp(ValueAtPixel(event->position().toPoint().x()), left_,
-                          std::max(left_, right_));
+    clicked_ =
+        std::clamp(ValueAtPixel(event->position().toPoint().x()), left_, std::max(left_, right_));
   }
   EndInteraction();
   Post(lParam);

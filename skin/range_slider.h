@@ -20,14 +20,32 @@ class CRangeSlider : public QWidget {
   // 436), kept with premultiplied alpha.
   void SetImages(int track, int range, int marker);
 
-  void SetMin(int min) { min_ = min; update(); }
-  void SetMax(int max) { max_ = max; update(); }
-  void SetLeft(int left) { left_ = left; update(); }
-  void SetRight(int right) { right_ = right; update(); }
-  void SetPosition(int position) { position_ = position; update(); }
+  void SetMin(int min) {
+    min_ = min;
+    update();
+  }
+  void SetMax(int max) {
+    max_ = max;
+    update();
+  }
+  void SetLeft(int left) {
+    left_ = left;
+    update();
+  }
+  void SetRight(int right) {
+    right_ = right;
+    update();
+  }
+  void SetPosition(int position) {
+    position_ = position;
+    update();
+  }
   void SetClickedValue(int value) { clicked_ = value; }
   // Pixels kept for a thumb at each end; 0 or less: the range image's height.
-  void SetThumbSize(int thumb) { thumb_ = thumb; update(); }
+  void SetThumbSize(int thumb) {
+    thumb_ = thumb;
+    update();
+  }
 
   int Min() const { return min_; }
   int Max() const { return max_; }

@@ -60,9 +60,7 @@ void RegisterSkinImage(int id, const QImage& image) { RegisteredImages().insert(
 
 void UnregisterSkinImage(int id) { RegisteredImages().remove(id); }
 
-QSize SkinImageSize(const QImage& image) {
-  return image.deviceIndependentSize().toSize();
-}
+QSize SkinImageSize(const QImage& image) { return image.deviceIndependentSize().toSize(); }
 
 QImage PremultiplyAlpha(const QImage& image) {
   if (image.isNull() || !image.hasAlphaChannel()) return image;

@@ -9,9 +9,7 @@
 
 namespace skin {
 
-TrackBar::TrackBar(QWidget* parent) : QAbstractSlider(parent) {
-  setOrientation(Qt::Horizontal);
-}
+TrackBar::TrackBar(QWidget* parent) : QAbstractSlider(parent) { setOrientation(Qt::Horizontal); }
 
 void TrackBar::ApplyPointer(int x) {
   const QRect channel = ChannelRect();

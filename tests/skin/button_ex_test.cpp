@@ -53,9 +53,8 @@ TEST_F(ButtonOnWindow, CentresASmallImageAndShrinksALargeOne) {
 
   // Left half green, right half yellow: scaled, the halves meet in the
   // middle of the 70-pixel button; drawn unscaled they would meet at 40.
-  ScopedSkinImage wide(kWide, skin_test::Drawn({80, 80}, [](int x, int) {
-                         return x < 40 ? kGreen : kYellow;
-                       }));
+  ScopedSkinImage wide(
+      kWide, skin_test::Drawn({80, 80}, [](int x, int) { return x < 40 ? kGreen : kYellow; }));
   button.resize(70, 35);
   button.SetImages(QBrush(), kWide, 0, 0);
   const QImage shown = Snapshot(button);
@@ -202,6 +201,38 @@ TEST_F(ButtonOnWindow, TooltipShowsTheLastTextAfterTwoSeconds) {
   EXPECT_GE(rested.elapsed(), CButtonEx::kTooltipDelayMs * 95 / 100);
   EXPECT_EQ(QToolTip::text(), "Open file");
   QToolTip::hideText();
+}
+
+// The background slice on a real button.
+QRgb ColumnColour(int x) { return qRgb(x * 5, 255 - x * 5, 100); }
+
+class SliceOnButton : public testing::Test {
+ protected:
+  void SetUp() override {
+    button.setParent(&window);
+    button.setGeometry(10, 10, 30, 30);
+    ASSERT_TRUE(skin_test::ShowAndWait(window));
+  }
+  skin_test::MessageLog window;
+  CButtonEx button;
+};
+
+// A 49-pixel-wide image gives its column 24 to the whole button.
+TEST_F(SliceOnButton, MiddleColumnOfA49PixelImage) {
+  skin_test::ScopedSkinImage columns(
+      9401, skin_test::Drawn({49, 30}, [](int x, int) { return ColumnColour(x); }));
+  button.SetFrameImages(0, 0, 0, 9401, {0, 0, 0});
+  const QImage shown = skin_test::Snapshot(button);
+  EXPECT_EQ(skin_test::CountOf(shown, [](QRgb p) { return p != ColumnColour(24); }), 0);
+}
+
+TEST_F(SliceOnButton, PieceAtAnOffsetIsCopiedUnscaled) {
+  skin_test::ScopedSkinImage grid(
+      9402, skin_test::Drawn({255, 40}, [](int x, int y) { return qRgb(x, y * 6, 0); }));
+  button.SetFrameImages(0, 0, 0, 9402, {115, 5, 40});
+  const QImage shown = skin_test::Snapshot(button);
+  for (QPoint at : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 29), QPoint(17, 11)})
+    EXPECT_EQ(shown.pixel(at), qRgb(115 + at.x(), (5 + at.y()) * 6, 0));
 }
 
 }  // namespace

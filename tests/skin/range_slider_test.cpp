@@ -39,8 +39,8 @@ TEST(RangeSliderMath, ValuesAndPixels) {
 TEST(RangeSliderMath, EmptyRangeAndNoTravelDoNotDivideByZero) {
   EXPECT_EQ(skin::RangePixelOfValue(40, 40, 40, 260, 13), 13);
   EXPECT_EQ(skin::RangeValueAtPixel(130, 40, 40, 260, 13), 40);
-  EXPECT_EQ(skin::RangeValueAtPixel(13, 0, 100, 26, 13), 0);   // exactly 2t wide
-  EXPECT_EQ(skin::RangeValueAtPixel(5, 0, 100, 10, 13), 0);    // narrower than 2t
+  EXPECT_EQ(skin::RangeValueAtPixel(13, 0, 100, 26, 13), 0);  // exactly 2t wide
+  EXPECT_EQ(skin::RangeValueAtPixel(5, 0, 100, 10, 13), 0);   // narrower than 2t
   EXPECT_EQ(skin::RangePixelOfValue(100, 0, 100, 26, 13), 13);
 }
 

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QPainter>
 
 #include "skin/background_slice.h"
-#include "skin/button_ex.h"
 #include "skin_test_support.h"
 
 namespace {
@@ -23,19 +21,19 @@ struct Artwork {
 // widths the bars paint them, buttons at their own size, glyphs small enough
 // to sit unscaled in a 30 x 30 button.
 const Artwork kArtwork[] = {
-    {158, {16, 30}},  {188, {42, 30}},  {189, {42, 30}},  {161, {60, 40}},  {185, {54, 40}},
-    {184, {35, 40}},  {314, {255, 40}}, {398, {29, 26}},  {397, {29, 26}},  {132, {24, 24}},
-    {131, {14, 14}},  {147, {14, 14}},  {344, {14, 14}},  {129, {14, 14}},  {163, {27, 24}},
-    {164, {27, 24}},  {162, {27, 24}},  {215, {27, 24}},  {216, {27, 24}},  {214, {27, 24}},
-    {167, {14, 14}},  {176, {18, 14}},  {190, {18, 14}},  {186, {34, 32}},  {187, {34, 32}},
-    {194, {34, 32}},  {456, {20, 20}},  {181, {26, 18}},  {305, {11, 11}},  {412, {24, 24}},
-    {413, {24, 24}},  {416, {24, 24}},  {417, {24, 24}},  {418, {24, 24}},  {419, {24, 24}},
-    {420, {24, 24}},  {421, {24, 24}},  {430, {24, 24}},  {431, {24, 24}},  {432, {24, 24}},
-    {433, {24, 24}},  {437, {70, 35}},  {438, {70, 35}},  {439, {70, 35}},  {440, {70, 35}},
-    {351, {60, 28}},  {352, {60, 28}},  {353, {60, 28}},  {399, {60, 28}},  {457, {35, 35}},
-    {458, {35, 35}},  {422, {36, 36}},  {423, {36, 36}},  {424, {36, 36}},  {425, {36, 36}},
-    {450, {55, 60}},  {452, {60, 60}},  {453, {50, 60}},  {434, {966, 18}}, {435, {966, 18}},
-    {436, {3, 18}},   {463, {800, 800}},
+    {158, {16, 30}}, {188, {42, 30}},   {189, {42, 30}}, {161, {60, 40}},  {185, {54, 40}},
+    {184, {35, 40}}, {314, {255, 40}},  {398, {29, 26}}, {397, {29, 26}},  {132, {24, 24}},
+    {131, {14, 14}}, {147, {14, 14}},   {344, {14, 14}}, {129, {14, 14}},  {163, {27, 24}},
+    {164, {27, 24}}, {162, {27, 24}},   {215, {27, 24}}, {216, {27, 24}},  {214, {27, 24}},
+    {167, {14, 14}}, {176, {18, 14}},   {190, {18, 14}}, {186, {34, 32}},  {187, {34, 32}},
+    {194, {34, 32}}, {456, {20, 20}},   {181, {26, 18}}, {305, {11, 11}},  {412, {24, 24}},
+    {413, {24, 24}}, {416, {24, 24}},   {417, {24, 24}}, {418, {24, 24}},  {419, {24, 24}},
+    {420, {24, 24}}, {421, {24, 24}},   {430, {24, 24}}, {431, {24, 24}},  {432, {24, 24}},
+    {433, {24, 24}}, {437, {70, 35}},   {438, {70, 35}}, {439, {70, 35}},  {440, {70, 35}},
+    {351, {60, 28}}, {352, {60, 28}},   {353, {60, 28}}, {399, {60, 28}},  {457, {35, 35}},
+    {458, {35, 35}}, {422, {36, 36}},   {423, {36, 36}}, {424, {36, 36}},  {425, {36, 36}},
+    {450, {55, 60}}, {452, {60, 60}},   {453, {50, 60}}, {434, {966, 18}}, {435, {966, 18}},
+    {436, {3, 18}},  {463, {800, 800}},
 };
 
 class ArtworkImage : public testing::TestWithParam<Artwork> {};
@@ -84,7 +82,8 @@ TEST(Artwork, PlayImagesShrinkEvenlyIntoThePreviewButton) {
 }
 
 TEST(Artwork, IdsNoWindowUsesHaveNoImage) {
-  for (int id : {130, 135, 414, 415, 426, 441, 454, 459}) EXPECT_TRUE(skin::LoadSkinImage(id).isNull()) << id;
+  for (int id : {130, 135, 414, 415, 426, 441, 454, 459})
+    EXPECT_TRUE(skin::LoadSkinImage(id).isNull()) << id;
 }
 
 TEST(SkinImage, MissingIdLeavesTheImageAsItWas) {
@@ -107,12 +106,12 @@ TEST(BackgroundSlice, SourceRectangles) {
     skin::BackgroundSlice slice;
     QRect expected;
   } cases[] = {
-      {{49, 30}, {30, 30}, {0, 0, 0}, {24, 0, 1, 30}},       // the middle column
+      {{49, 30}, {30, 30}, {0, 0, 0}, {24, 0, 1, 30}},  // the middle column
       {{16, 30}, {30, 30}, {0, 0, 0}, {8, 0, 1, 30}},
       {{255, 40}, {30, 30}, {115, 5, 40}, {115, 5, 30, 30}},  // a piece, unscaled
       {{60, 40}, {30, 25}, {0, 7, 40}, {0, 7, 1, 25}},        // band 7 of 40
       {{60, 80}, {30, 25}, {0, 7, 40}, {0, 14, 1, 50}},
-      {{60, 40}, {30, 25}, {0, 3, 0}, {}},                    // no bands: nothing
+      {{60, 40}, {30, 25}, {0, 3, 0}, {}},  // no bands: nothing
       {{0, 0}, {30, 25}, {0, 0, 0}, {}},
   };
   for (const auto& c : cases) {
@@ -122,38 +121,6 @@ TEST(BackgroundSlice, SourceRectangles) {
   EXPECT_EQ(skin::VolumeBackgroundSource({60, 40}, {105, 25}, 0, 0), QRect(0, 0, 1, 40));
   EXPECT_EQ(skin::VolumeBackgroundSource({60, 40}, {105, 25}, 7, 40), QRect(0, 7, 1, 25));
   EXPECT_EQ(skin::VolumeBackgroundSource({60, 40}, {105, 25}, 7, 0), QRect());
-}
-
-QRgb ColumnColour(int x) { return qRgb(x * 5, 255 - x * 5, 100); }
-
-class SliceOnButton : public testing::Test {
- protected:
-  void SetUp() override {
-    button.setParent(&window);
-    button.setGeometry(10, 10, 30, 30);
-    ASSERT_TRUE(skin_test::ShowAndWait(window));
-  }
-  skin_test::MessageLog window;
-  CButtonEx button;
-};
-
-// A 49-pixel-wide image gives its column 24 to the whole button.
-TEST_F(SliceOnButton, MiddleColumnOfA49PixelImage) {
-  skin_test::ScopedSkinImage columns(
-      9401, skin_test::Drawn({49, 30}, [](int x, int) { return ColumnColour(x); }));
-  button.SetFrameImages(0, 0, 0, 9401, {0, 0, 0});
-  const QImage shown = skin_test::Snapshot(button);
-  EXPECT_EQ(skin_test::CountOf(shown, [](QRgb p) { return p != ColumnColour(24); }), 0);
-}
-
-TEST_F(SliceOnButton, PieceAtAnOffsetIsCopiedUnscaled) {
-  skin_test::ScopedSkinImage grid(9402, skin_test::Drawn({255, 40}, [](int x, int y) {
-                                    return qRgb(x, y * 6, 0);
-                                  }));
-  button.SetFrameImages(0, 0, 0, 9402, {115, 5, 40});
-  const QImage shown = skin_test::Snapshot(button);
-  for (QPoint at : {QPoint(0, 0), QPoint(29, 0), QPoint(0, 29), QPoint(17, 11)})
-    EXPECT_EQ(shown.pixel(at), qRgb(115 + at.x(), (5 + at.y()) * 6, 0));
 }
 
 }  // namespace

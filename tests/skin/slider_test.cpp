@@ -19,7 +19,9 @@ using testing_support::WaitUntil;
 
 constexpr QRgb kPlayed = 0xFF0D55E7;
 
-bool IsWhitish(QRgb pixel) { return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200; }
+bool IsWhitish(QRgb pixel) {
+  return qRed(pixel) > 200 && qGreen(pixel) > 200 && qBlue(pixel) > 200;
+}
 
 class SeekBar : public testing::Test {
  protected:
@@ -128,8 +130,7 @@ TEST(SliderMath, PositionFromPointer) {
       {10, 0, 100, 5, 5, 5, 5},       // empty range
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(skin::PositionFromPointer(c.x, c.left, c.width, c.min, c.max, c.current),
-              c.expected)
+    EXPECT_EQ(skin::PositionFromPointer(c.x, c.left, c.width, c.min, c.max, c.current), c.expected)
         << "pointer " << c.x;
   }
 }
