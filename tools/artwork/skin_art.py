@@ -385,7 +385,7 @@ def light_button(state, width, height, radius=4):
         "normal": ("#FFFFFF", "#F1F2F4", LIGHT_LINE),
         "hover": ("#FFFFFF", "#F6F8FC", ACCENT),
         "pressed": ("#DFE3E9", "#E8EBEF", "#98A1AD"),
-        "disabled": ("#C9CDD3", "#C9CDD3", "#B4B9C0")}[state]
+        "disabled": ("#B7BDC5", "#B1B7BF", "#A1A7B0")}[state]
     gid = "light" + state
     return (defs(vgradient(gid, [(0, fill_top), (1, fill_bottom)])) +
             f'<rect x="0.5" y="0.5" width="{width - 1}" height="{height - 1}" rx="{radius}" '
