@@ -16,6 +16,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   ffmpeg libimage-exiftool-perl xvfb xauth x11-utils libgl1-mesa-dri mesa-utils
   fonts-dejavu-core libjpeg-turbo-progs imagemagick
+  # the skin: the caption font's fallback, and the artwork's renderer
+  # (tools/artwork/make_artwork.py)
+  fonts-jetbrains-mono librsvg2-bin
 )
 
 missing=()

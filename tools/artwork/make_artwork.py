@@ -1,72 +1,79 @@
 #!/usr/bin/env python3
-"""Draws the application's own artwork into resources/ as PNG files.
+"""Regenerates the application's artwork from its vector drawings.
 
-Run from the repository root: python3 tools/artwork/make_artwork.py
-Only the standard library is used, so the output is reproducible anywhere.
+Run from anywhere: python3 tools/artwork/make_artwork.py
+It writes each drawing of skin_art.py as an SVG source into
+tools/artwork/svg/, renders it with rsvg-convert (Debian's librsvg2-bin) into
+resources/skin/<id>.png and, at twice the size, <id>@2x.png, lists them in
+resources/skin.qrc and renders the application icon (resources/icons/464.png, and on its own
+at the sizes of skin_art.ICON_SIZES). The output depends
+only on the drawings, rsvg-convert and the DejaVu fonts.
 """
-import math
 import os
-import struct
-import zlib
+import shutil
+import subprocess
+import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+
+import skin_art  # noqa: E402
+
+SVG_DIR = os.path.join(HERE, "svg")
+SKIN_DIR = os.path.join(ROOT, "resources", "skin")
+ICON_DIR = os.path.join(ROOT, "resources", "icons")
+QRC = os.path.join(ROOT, "resources", "skin.qrc")
 
 
-def write_png(path, width, height, pixels):
-    """pixels: list of rows, each a list of (r, g, b, a) tuples."""
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
 
 
-def mix(a, b, t):
-    return tuple(round(x + (y - x) * t) for x, y in zip(a, b))
+def render(svg_path, png_path, width, height):
+    subprocess.run(["rsvg-convert", "--width", str(width), "--height", str(height),
+                    "--output", png_path, svg_path], check=True)
 
 
-def globe_icon(size):
-    """A shaded globe with meridians and parallels: the player's icon."""
-    deep, light, grid = (14, 60, 120), (70, 170, 235), (230, 245, 255)
-    rows = []
-    r = size * 0.46
-    c = (size - 1) / 2
-    for y in range(size):
-        row = []
-        for x in range(size):
-            samples = []
-            for sy in (0.25, 0.75):  # 2x2 supersampling for smooth edges
-                for sx in (0.25, 0.75):
-                    dx, dy = (x + sx - 0.5 - c) / r, (y + sy - 0.5 - c) / r
-                    d2 = dx * dx + dy * dy
-                    if d2 > 1:
-                        samples.append(None)
-                        continue
-                    dz = math.sqrt(1 - d2)
-                    shade = max(0.0, -0.45 * dx - 0.55 * dy + 0.7 * dz)
-                    col = mix(deep, light, min(1.0, shade))
-                    lat = math.degrees(math.asin(-dy))
-                    lon = math.degrees(math.atan2(dx, dz)) + 20
-                    on_grid = min(abs(lat) % 30, 30 - abs(lat) % 30) < 1.6 or \
-                        min(lon % 30, 30 - lon % 30) < 1.6 / max(0.2, math.cos(math.radians(lat)))
-                    if on_grid:
-                        col = mix(col, grid, 0.75)
-                    samples.append(col)
-            inside = [s for s in samples if s]
-            if not inside:
-                row.append((0, 0, 0, 0))
-                continue
-            avg = tuple(round(sum(s[i] for s in inside) / len(inside)) for i in range(3))
-            row.append(avg + (round(255 * len(inside) / len(samples)),))
-        rows.append(row)
-    return rows
+def clear(folder, ending):
+    if os.path.isdir(folder):
+        for name in os.listdir(folder):
+            if name.endswith(ending):
+                os.remove(os.path.join(folder, name))
+
+
+def main():
+    if not shutil.which("rsvg-convert"):
+        sys.exit("make_artwork: rsvg-convert is missing (Debian package librsvg2-bin)")
+    clear(SVG_DIR, ".svg")
+    clear(SKIN_DIR, ".png")
+    entries = []
+    for image_id in sorted(skin_art.IMAGES):
+        width, height, draw = skin_art.IMAGES[image_id]
+        svg_path = os.path.join(SVG_DIR, f"{image_id}.svg")
+        write(svg_path, skin_art.document(width, height, draw()))
+        os.makedirs(SKIN_DIR, exist_ok=True)
+        for scale, suffix in ((1, ""), (2, "@2x")):
+            name = f"{image_id}{suffix}.png"
+            render(svg_path, os.path.join(SKIN_DIR, name), width * scale, height * scale)
+            entries.append(f'    <file alias="{name}">skin/{name}</file>')
+    write(QRC, "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/skin\">\n" +
+          "\n".join(entries) + "\n  </qresource>\n</RCC>\n")
+
+    width, height, draw = skin_art.ICON
+    svg_path = os.path.join(SVG_DIR, "icon.svg")
+    write(svg_path, skin_art.document(width, height, draw()))
+    render(svg_path, os.path.join(ICON_DIR, "464.png"), width, height)
+    render(svg_path, os.path.join(ICON_DIR, "464@2x.png"), width * 2, height * 2)
+    small_path = os.path.join(SVG_DIR, "icon-small.svg")
+    write(small_path, skin_art.document(width, height, draw(small=True)))
+    for size in skin_art.ICON_SIZES:
+        source = small_path if size <= skin_art.SMALL_ICON else svg_path
+        render(source, os.path.join(ICON_DIR, f"464-{size}.png"), size, size)
+    print(f"make_artwork: {len(skin_art.IMAGES)} skin images and the icon")
 
 
 if __name__ == "__main__":
-    write_png(os.path.join(ROOT, "resources", "icons", "464.png"), 128, 128, globe_icon(128))
+    main()
