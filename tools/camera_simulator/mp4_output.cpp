@@ -151,7 +151,7 @@ bool write_camera_video(const FisheyeRenderer& renderer, Scene& scene,
   bool written = true;
   for (int frame = 0; frame < frames && written; ++frame) {
     scene.advance_to(frame / settings.frames_per_second);
-    renderer.render(scene, rgb);
+    if (frame == 0 || !scene.still()) renderer.render(scene, rgb);
     written = encoder.write_all(rgb.data(), rgb.size());
   }
   const int status = encoder.finish();
