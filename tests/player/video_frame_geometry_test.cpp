@@ -5,7 +5,7 @@
 // rasterised here in software. Every frame of the videos decodes to the same
 // picture, so any drawn frame can be compared with the first decoded one.
 // A picture squeezed or moved by a row shows as an error well above what
-// the correct picture leaves (the bounds below sit between the two).
+// the correct picture leaves (the bound below sits between the two).
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
