@@ -4,26 +4,20 @@
 #include <cstring>
 #include <new>
 
+#include "player/vout_frame_size.h"
 #include "render/opengl_render.h"
 
 namespace {
 
-// Frames beyond this are refused rather than allocated (8K x 8K RV32).
-constexpr std::uint64_t kMaxFrameBytes = 8192ull * 8192ull * 4ull;
+static_assert(kMaxVoutFrameBytes <= 0xFFFFFFFFull, "a frame's byte count fits the record");
 
-// The part of a proposed buffer that holds the picture: the source size
-// the renderer was configured with when it fits inside, else everything.
-void VisibleSize(const COpenglRender* renderer, VoutContext* record) {
-  record->visibleWidth = record->width;
-  record->visibleHeight = record->height;
-  if (!renderer) return;
+// The picture's size as the renderer was configured with it for the source
+// (the frame size MediaInfo reports); zero when unknown.
+VoutFrameSize PictureSize(const COpenglRender* renderer) {
+  if (!renderer) return {};
   const RenderState state = renderer->State();
-  const int w = state.sourceWidth, h = state.sourceHeight;
-  if (w > 0 && h > 0 && static_cast<unsigned>(w) <= record->width &&
-      static_cast<unsigned>(h) <= record->height) {
-    record->visibleWidth = static_cast<unsigned>(w);
-    record->visibleHeight = static_cast<unsigned>(h);
-  }
+  if (state.sourceWidth <= 0 || state.sourceHeight <= 0) return {};
+  return {static_cast<unsigned>(state.sourceWidth), static_cast<unsigned>(state.sourceHeight)};
 }
 
 }  // namespace
@@ -35,20 +29,23 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
   std::printf("glRender instance:%p\n", static_cast<void*>(renderer));
   std::fflush(stdout);
 
-  const std::uint64_t bytes = std::uint64_t{*width} * *height * 4;
-  if (*width == 0 || *height == 0 || bytes > kMaxFrameBytes) return 0;
+  const VoutFrameSize answer =
+      AnswerFormatProposal({*width, *height}, PictureSize(renderer), kMaxVoutFrameBytes);
+  std::printf("vout_format proposed %ux%u, answered %ux%u\n", *width, *height, answer.width,
+              answer.height);
+  std::fflush(stdout);
+  if (answer.width == 0) return 0;
   auto* record = new (std::nothrow) VoutContext;
   if (!record) return 0;
   record->renderer = renderer;
-  record->width = *width;
-  record->height = *height;
-  record->size = static_cast<unsigned>(bytes);
+  record->width = answer.width;
+  record->height = answer.height;
+  record->size = answer.width * answer.height * 4;
   record->buffer.reset(new (std::nothrow) std::uint8_t[record->size]);
   if (!record->buffer) {
     delete record;
     return 0;
   }
-  VisibleSize(renderer, record);
   *opaque = record;
 
   // The GL context and shaders are set up at the first display, not here:
@@ -57,8 +54,10 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
   // on a software renderer, time the first frames then lacked.
   std::memcpy(chroma, "RV32", 4);
   chroma[4] = '\0';
-  pitches[0] = *width * 4;
-  lines[0] = *height;
+  *width = record->width;
+  *height = record->height;
+  pitches[0] = record->width * 4;
+  lines[0] = record->height;
   return 1;
 }
 
@@ -86,8 +85,8 @@ void VoutDisplay(void* opaque, void*) {
     record->shadersTried = true;
     renderer->InitShaders();
   }
-  renderer->SetFrameLayout({static_cast<int>(record->visibleWidth),
-                            static_cast<int>(record->visibleHeight),
+  // The whole buffer is the picture.
+  renderer->SetFrameLayout({static_cast<int>(record->width), static_cast<int>(record->height),
                             static_cast<int>(record->width)});
   renderer->DrawFrame(record->buffer.get());
 }

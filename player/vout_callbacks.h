@@ -10,14 +10,13 @@ class COpenglRender;
 
 struct VoutContext {
   COpenglRender* renderer = nullptr;
-  unsigned width = 0;   // as the engine proposed it (may include padding)
+  // The size the format callback answered, which the engine delivers every
+  // frame at (the picture's own size when known): the whole buffer is the
+  // texture.
+  unsigned width = 0;
   unsigned height = 0;
   unsigned size = 0;    // width x height x 4
   std::unique_ptr<std::uint8_t[]> buffer;
-  // The picture inside the buffer: the engine pads H.264 frames with rows
-  // (and sometimes columns) that must not reach the texture.
-  unsigned visibleWidth = 0;
-  unsigned visibleHeight = 0;
   // Set once the first display has tried to set up the GL context and
   // shaders, so a failure is not retried on every frame.
   bool shadersTried = false;

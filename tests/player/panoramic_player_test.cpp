@@ -111,7 +111,8 @@ TEST_F(PanoramicPlayer, VideosArriveThroughTheCallbacksAndSurviveStopAndOpenCycl
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("in vout_format\n"), std::string::npos);
     EXPECT_NE(printed.find("glRender instance:"), std::string::npos);
-    // The engine pads 320 rows to 336 or so; only the picture is a texture.
+    // The engine proposes more rows than the picture has; the callback
+    // answers the picture's size, and that is the texture.
     const RenderState state = core.Renderer()->State();
     EXPECT_EQ(state.textureWidth, 640);
     EXPECT_EQ(state.textureHeight, 320);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -73,6 +75,7 @@ TEST_F(CameraSimulator, RefusesBadCommandLinesWithUsageStatus) {
       "--kind dual --media photo --lens1 1,2",          // three values needed
       "--kind dual --media photo --omit-record 4",      // not a record the camera writes
       "--kind dual --media photo --frobnicate 1",       // unknown option
+      "--kind dual --media video --qp 52",              // beyond H.264's quantisers
       "--kind dual --media photo --quality"};           // value missing
   for (const char* arguments : cases) {
     const ProgramRun result = run(std::string(arguments) + out);
@@ -162,6 +165,33 @@ TEST_F(CameraSimulator, RendersScenesFromImageAndVideoFiles) {
   }
   ASSERT_EQ(first.size(), 640u * 320u);
   EXPECT_NE(first, last);
+}
+
+// A still scene at a fixed quantiser decodes to the same picture in every
+// frame; at a rate factor the predicted frames refine it from frame to frame
+// (what makes the fixed quantiser worth having).
+TEST_F(CameraSimulator, StillSceneAtAFixedQuantiserDecodesTheSameEveryFrame) {
+  struct Case {
+    const char* coding;
+    bool identical;
+  };
+  for (const Case& c : {Case{"--qp 20", true}, Case{"--crf 20", false}}) {
+    SCOPED_TRACE(c.coding);
+    const std::string video = path("still.mp4");
+    const ProgramRun made = run("--kind dual --media video --size 640x320 --scene texture "
+                                "--duration 0.5 --fps 12 " + std::string(c.coding) +
+                                " --output " + quoted(video));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string sums = testing_support::command_output(
+        "ffmpeg -nostdin -v error -i " + quoted(video) +
+        " -f framemd5 - | grep -v '^#' | awk '{print $NF}'");
+    std::istringstream lines(sums);
+    std::set<std::string> distinct;
+    int frames = 0;
+    for (std::string line; std::getline(lines, line); ++frames) distinct.insert(line);
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(distinct.size() == 1, c.identical) << distinct.size() << " distinct pictures";
+  }
 }
 
 }  // namespace

@@ -75,10 +75,14 @@ std::vector<std::string> encoder_command(int width, int height, const VideoSetti
     command.insert(command.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
                                    "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "96k"});
   }
-  command.insert(command.end(),
-                 {"-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(settings.crf),
-                  "-pix_fmt", "yuv420p", "-t",
-                  std::to_string(frames / settings.frames_per_second), "-f", "mp4", output});
+  command.insert(command.end(), {"-c:v", "libx264", "-preset", "veryfast"});
+  if (settings.qp >= 0)
+    command.insert(command.end(), {"-qp", std::to_string(settings.qp), "-g", "1"});
+  else
+    command.insert(command.end(), {"-crf", std::to_string(settings.crf)});
+  command.insert(command.end(), {"-pix_fmt", "yuv420p", "-t",
+                                 std::to_string(frames / settings.frames_per_second), "-f", "mp4",
+                                 output});
   return command;
 }
 
@@ -147,7 +151,7 @@ bool write_camera_video(const FisheyeRenderer& renderer, Scene& scene,
   bool written = true;
   for (int frame = 0; frame < frames && written; ++frame) {
     scene.advance_to(frame / settings.frames_per_second);
-    renderer.render(scene, rgb);
+    if (frame == 0 || !scene.still()) renderer.render(scene, rgb);
     written = encoder.write_all(rgb.data(), rgb.size());
   }
   const int status = encoder.finish();

@@ -13,6 +13,10 @@ struct VideoSettings {
   double frames_per_second = 30;
   double duration_seconds = 2;
   int crf = 20;
+  // A fixed quantiser with every frame coded on its own, in place of the
+  // rate factor: a still scene then decodes to the same picture in every
+  // frame (predicted frames would refine it from frame to frame). -1: off.
+  int qp = -1;
   bool audio = false;  // a 440 Hz tone, as cameras record sound
 };
 

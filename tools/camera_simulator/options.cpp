@@ -39,6 +39,9 @@ Frame:
   --fps N                 video frame rate (default 30)
   --quality Q             JPEG quality 1..100 (default 92)
   --crf N                 H.264 constant rate factor 0..51 (default 20)
+  --qp N                  H.264 fixed quantiser 0..51 instead, every frame
+                          coded on its own: a still scene then decodes to
+                          the same picture in every frame
   --audio                 give the video a 440 Hz sound track
   --orientation DEG       how the camera was held: 0 (default), 180 (upside
                           down), 90 or 270 (sideways: a dual-lens camera's
@@ -246,6 +249,8 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       ok = parse_int(value, 1, 100, o.jpeg_quality);
     } else if (option == "--crf") {
       ok = parse_int(value, 0, 51, o.video.crf);
+    } else if (option == "--qp") {
+      ok = parse_int(value, 0, 51, o.video.qp);
     } else if (option == "--orientation") {
       ok = parse_int(value, 0, 270, o.pose.orientation) && is_camera_orientation(o.pose.orientation);
     } else if (option == "--lens-geometry") {

@@ -40,6 +40,9 @@ class Scene {
   // frame, holding the last one when the file ends).
   void advance_to(double seconds);
   Rgb sample(const WorldDirection& direction) const;
+  // True when every frame shows the same picture: a built-in scene that
+  // does not turn.
+  bool still() const { return style_ != SceneStyle::kFile && motion_ == 0; }
   // The panorama at longitude (-pi .. pi, 0 straight ahead, rising to the
   // right) and latitude (-pi/2 .. pi/2).
   Rgb sample(double longitude, double latitude) const;
