@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
 #include "stitch/banded_encoding.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/jpeg_codec.h"
@@ -275,7 +276,7 @@ int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int
 int start_decoding(const char* source_path, int camera_type, Yuv420& image,
                    const std::function<void(int width)>& frame_size_known,
                    StripDecoding& decoding) {
-  std::unique_ptr<std::FILE, FileCloser> source(std::fopen(source_path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> source(platform::OpenRegularFileForReading(source_path));
   if (!source) return kPhotoJobCannotOpen;
   const JpegSource input{source.get(), nullptr, nullptr};
   JpegDecoder* created = nullptr;
