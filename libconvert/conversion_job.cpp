@@ -1,7 +1,5 @@
 #include "libconvert/conversion_job.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <system_error>
@@ -181,17 +179,9 @@ Result prepare_video(const MediaInput& input, const JobArguments& job, int rotat
                             stage.encoder);
 }
 
-// The output would replace the source when both name one file.
-bool names_the_source(const JobArguments& job) {
-  struct stat source {};
-  struct stat target {};
-  return stat(job.input.c_str(), &source) == 0 && stat(job.output.c_str(), &target) == 0 &&
-         source.st_dev == target.st_dev && source.st_ino == target.st_ino;
-}
-
 Result open_output(MediaInput& input, const JobArguments& job, VideoStage& stage,
                    AudioTrack& audio, OutputMedia& output) {
-  if (names_the_source(job)) return Result::kOutputCreate;
+  // An output name that is taken (by the source itself, say) is refused.
   if (const Result created = output.create(job.output); created != Result::kOk) return created;
   stage.output = &output;
   stage.stream = output.add_video_stream(stage.encoder.get(), job.dewarp);

@@ -350,7 +350,10 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
   const int camera_type = read_photo_calibration(source_path, calibration);
   if (camera_type != kCameraSingleLens && camera_type != kCameraDualLens)
     return kPhotoJobNoCalibration;
-  if (output_path == nullptr || !is_photo_orientation(orientation)) return kPhotoJobRefused;
+  // A taken output name is refused before the work rather than after it.
+  if (output_path == nullptr || !is_photo_orientation(orientation) ||
+      platform::PathExists(output_path))
+    return kPhotoJobRefused;
 
   const auto held = static_cast<PhotoOrientation>(orientation);
   StitcherInTheMaking making;

@@ -225,18 +225,25 @@ TEST_F(PhotoJob, RefusalsLeaveNoFileBehind) {
     int orientation;
     int expected;
   };
+  // Another file already under the output's name is never replaced.
+  const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
+  write_bytes(output("taken.jpg"), theirs);
   const Case cases[] = {
       {plain, output("plain.jpg"), 0, stitch::kPhotoJobNoCalibration},
       {camera, output("tilted.jpg"), 45, stitch::kPhotoJobRefused},
       {squat, output("squat_pano.jpg"), 0, stitch::kPhotoJobRefused},
       {camera, output("missing-folder/pano.jpg"), 0, stitch::kPhotoJobRefused},
+      {camera, output("taken.jpg"), 0, stitch::kPhotoJobRefused},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stitch::stitch_photo(c.source.c_str(), c.output.c_str(), c.orientation, 0, 2), c.expected)
         << c.output;
   }
   EXPECT_EQ(stitch::stitch_photo(camera.c_str(), nullptr, 0, 0, 2), stitch::kPhotoJobRefused);
-  EXPECT_EQ(folder_entries(), std::vector<std::string>{"squat.jpg"});
+  std::vector<std::string> left = folder_entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"squat.jpg", "taken.jpg"}));
+  EXPECT_EQ(read_bytes(output("taken.jpg")), theirs);
 }
 
 TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeadersButNotInItsScan) {
