@@ -38,6 +38,10 @@ constexpr int kSingleLensCrop = 240;
 // The widest panorama the job makes: 30000 x 15000 needs about 0.7 GB for
 // the output planes alone; wider (absurd) photos are refused, not attempted.
 constexpr int kMaxPanoramaWidth = 30000;
+// The source is decoded whole, so its height is bounded as well: a photo
+// taller than the widest panorama is wide is as absurd (a few-KB file may
+// claim 65500 rows).
+constexpr int kMaxPhotoHeight = kMaxPanoramaWidth;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -294,7 +298,8 @@ int start_decoding(const char* source_path, int camera_type, Yuv420& image,
   const int height = round_up_to_even(output_size[1]);
   // A dual-lens photo holds two square lens images side by side; any other
   // shape would put the second lens in the wrong place.
-  if (width > kMaxPanoramaWidth || (camera_type == kCameraDualLens && height != width / 2))
+  if (width > kMaxPanoramaWidth || height > kMaxPhotoHeight ||
+      (camera_type == kCameraDualLens && height != width / 2))
     return kPhotoJobRefused;
   if (!allocate_image(image, width, height)) return kPhotoJobRefused;
   frame_size_known(width);
