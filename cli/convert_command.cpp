@@ -11,7 +11,7 @@
 #include "cli/video_conversion.h"
 #include "converter/source_check.h"
 #include "platform/paths.h"
-#include "player/still_image_path.h"
+#include "stitch/still_image_name.h"
 #include "stitch/photo_job.h"
 
 namespace {

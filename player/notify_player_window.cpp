@@ -5,7 +5,7 @@
 
 #include "player/media_player.h"
 #include "player/player_messages.h"
-#include "player/still_image_path.h"
+#include "stitch/still_image_name.h"
 
 void NotifyPlayerWindow(CMediaPlayer* core, int kind, int a, std::int32_t b) {
   if (!core || !core->videoWindow) return;
