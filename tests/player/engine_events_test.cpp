@@ -27,7 +27,7 @@ libvlc_event_t Event(libvlc_event_e type) {
 }
 
 TEST(EngineEvents, BecomeNotificationsWithTheirKinds) {
-  CMediaPlayer core({"libvlc-not-installed.so.5", "none.so"});
+  CMediaPlayer core({"libvlc-not-installed.so.5"});
   calls.clear();
   libvlc_event_t paused = Event(libvlc_MediaPlayerPaused);
   OnMediaPlayerEvent(&paused, &core);  // no notify installed: nothing
@@ -74,7 +74,7 @@ class Recorder : public QWidget, public platform::MessageTarget {
 TEST(NotifyPlayerWindow, PostsTheMatchingMessageToTheSurfacesParent) {
   Recorder window;
   CVideoControl surface(&window);
-  CMediaPlayer core({"libvlc-not-installed.so.5", "none.so"});
+  CMediaPlayer core({"libvlc-not-installed.so.5"});
   NotifyPlayerWindow(&core, player::kNotifyStopped, 0, 0);  // no video window yet: nothing
   core.videoWindow = &surface;
   NotifyPlayerWindow(&core, player::kNotifyStopped, 0, 0);

@@ -239,12 +239,9 @@ TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
   testing_support::ScopedEnv noOpenGl2{testing_support::kMesaVersionOverride, "1.4"};
   platform::ScriptedDialogs dialogs;
   platform::SetDialogService(&dialogs);
-  CMediaPlayer core({"libvlc-not-installed.so.5", "libconvert-not-installed.so"});
+  CMediaPlayer core({"libvlc-not-installed.so.5"});
   EXPECT_EQ(core.entry.libvlc_new, nullptr);
   EXPECT_EQ(core.entry.libvlc_media_player_play, nullptr);
-  EXPECT_EQ(core.entry.synth_trans, nullptr);
-  EXPECT_EQ(core.entry.stop_transcoding, nullptr);
-  EXPECT_EQ(core.entry.setposition_callback, nullptr);
 
   EXPECT_FALSE(core.OpenForPlayback(kPano, false));
   EXPECT_EQ(core.state, Idle);
