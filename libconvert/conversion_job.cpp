@@ -236,10 +236,14 @@ Result run_conversion(const JobArguments& job, int rotation, bool high_quality, 
   MediaInput input;
   if (const Result opened = open_media_input(job.input, &halt, input); opened != Result::kOk)
     return halt.stopped() ? Result::kStopped : opened;
+  // Building the stitcher and opening the encoder take a while and do not
+  // look at the stop: it is looked at before and after.
+  if (halt.stopped()) return Result::kStopped;
   VideoStage stage;
   if (const Result prepared = prepare_video(input, job, rotation, high_quality, stage);
       prepared != Result::kOk)
     return prepared;
+  if (halt.stopped()) return Result::kStopped;
   // The audio track writes into the output, so it goes first.
   OutputMedia output;
   AudioTrack audio;
