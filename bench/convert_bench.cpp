@@ -1,8 +1,8 @@
 // The video converter measured against ffmpeg's own pipelines:
 //   convert_bench VIDEO...
 // For each dual-lens camera video and each quality column: nivaro-convert's
-// video job (ConvertVideo: the converter's argument vector through
-// libconvert.so); ffmpeg decoding and encoding alone with the same x264
+// way with a video (ConvertOneFile: the converter's check, naming and video
+// job, its argument vector through libconvert.so); ffmpeg decoding and encoding alone with the same x264
 // settings, once re-encoding the source's own frames and once decoding the
 // source while encoding the finished panorama (stitched beforehand and read as
 // raw frames: the limit of any converter, as x264 spends more on a
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/video_conversion.h"
+#include "converter/convert_one_file.h"
 #include "libconvert/frame_stitcher.h"
 #include "libconvert/video_calibration.h"
 #include "stitch/yuv_planes.h"
@@ -213,13 +213,15 @@ void bench_video(const std::string& video, const fs::path& scratch) {
               "limit vs v360 (a free stitch's best) |\n"
               "|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Column& column : kColumns) {
-    const std::string ours = (scratch / "ours.mp4").string();
+    // Outputs are never replaced: each run's goes into a fresh folder.
+    const fs::path ours = scratch / "ours";
     Measure converted, limit, plain, filtered;
     for (int run = 0; run < kRuns; ++run) {
+      fs::remove_all(ours);
+      fs::create_directories(ours);
       converted.keep_best(measure([&] {
-        std::string message;
-        return ConvertVideo(video, ours, 0, column.quality_index, 0, 100, message) ==
-               VideoConversionOutcome::kConverted;
+        const ConversionRequest request{video, ours.string() + "/", 0, column.quality_index, 0, 100};
+        return ConvertOneFile(request, nullptr).end == ConversionEnd::kConverted;
       }));
       if (have_raw)
         limit.keep_best(measure([&] {

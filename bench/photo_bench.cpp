@@ -176,15 +176,20 @@ void measure(const char* photo, const std::string& scratch) {
   }
   std::vector<double> job_ms, limit_ms, plain_limit_ms;
   for (int run = 0; run < kRuns; ++run) {
+    // The job never replaces a file, nor does the limit written its way.
+    std::remove(output.c_str());
     const Clock::time_point start = Clock::now();
     stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
     job_ms.push_back(milliseconds_since(start));
+    std::remove(limit_output.c_str());
     limit_ms.push_back(limit_milliseconds(photo, panorama, limit_output, true));
+    std::remove(limit_output.c_str());
     plain_limit_ms.push_back(limit_milliseconds(photo, panorama, limit_output, false));
   }
   const double planes_mb =
       (static_cast<double>(image.width) * image.height * 1.5 +
        static_cast<double>(image.width) * (image.width / 2) * 1.5) / (1024.0 * 1024.0);
+  std::remove(output.c_str());
   const double peak_mb = job_peak_megabytes(photo, output.c_str());
   const std::string name = std::string(photo).substr(std::string(photo).rfind('/') + 1);
   std::printf("| %s | %dx%d | %.0f | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f |\n",

@@ -3,7 +3,7 @@
 #include "cli/json_text.h"
 #include "mediainfo/media_info.h"
 #include "mediainfo/wide_path.h"
-#include "player/still_image_path.h"
+#include "stitch/still_image_name.h"
 #include "stitch/calibration.h"
 #include "stitch/spherical.h"
 

@@ -1,28 +1,29 @@
 #include "cli/progress_display.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
 #include <string>
+
+#include "platform/terminal.h"
 
 namespace {
 
 constexpr int kBarWidth = 30;
 
-std::string Clock(long seconds) {
+std::string Clock(int seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", seconds / 3600, (seconds / 60) % 60,
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, (seconds / 60) % 60,
                 seconds % 60);
   return text;
 }
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::FILE* to)
-    : to_(to), terminal_(isatty(fileno(to)) == 1), start_(std::chrono::steady_clock::now()) {}
+ProgressDisplay::ProgressDisplay(std::FILE* to) : to_(to), terminal_(platform::IsTerminal(to)) {}
 
-void ProgressDisplay::Show(float percent) {
-  const double done = std::clamp(static_cast<double>(percent), 0.0, 100.0);
+void ProgressDisplay::Show(float percent, int secondsLeft) {
+  const double done =
+      std::isnan(percent) ? 0.0 : std::clamp(static_cast<double>(percent), 0.0, 100.0);
   if (!terminal_) {
     const int tenth = static_cast<int>(done / 10);
     if (tenth == lastTenth_) return;
@@ -31,11 +32,7 @@ void ProgressDisplay::Show(float percent) {
     std::fflush(to_);
     return;
   }
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  // The time left follows the pace so far, as the converter window's does.
-  const std::string left =
-      done > 0 ? Clock(static_cast<long>(elapsed * (100.0 - done) / done)) : "--:--:--";
+  const std::string left = done > 0 ? Clock(secondsLeft) : "--:--:--";
   const int filled = static_cast<int>(done * kBarWidth / 100);
   std::fprintf(to_, "\r[%s%s] %3d%%  %s left ", std::string(static_cast<std::size_t>(filled), '#').c_str(),
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(),

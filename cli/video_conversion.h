@@ -1,21 +1,26 @@
 #pragma once
-// nivaro-convert's video job: the converter's argument vector run through
-// the conversion library (libconvert.so, loaded by name), with progress on
-// standard error and Ctrl-C as the Stop button.
-#include <string>
+// nivaro-convert's watch over a video while it converts: progress with the
+// time left on standard error, and Ctrl-C as the converter's Stop button.
+#include <memory>
 
-enum class VideoConversionOutcome {
-  kConverted,  // outputPath is complete
-  kFailed,     // message says why; no output left behind
-  kStopped,    // Ctrl-C: the run was stopped and its output deleted
+#include "cli/progress_display.h"
+#include "converter/convert_one_file.h"
+#include "platform/interrupt_scope.h"
+
+class ConsoleVideoWatch : public VideoConversionWatch {
+ public:
+  ConsoleVideoWatch();
+  ~ConsoleVideoWatch() override;
+
+  // Ctrl-C is taken over from Begin to End; outside a video it ends the
+  // program as usual.
+  void Begin() override;
+  void Tick(VideoJob& job) override;
+  void End(VideoJob& job) override;
+
+ private:
+  std::unique_ptr<platform::InterruptScope> interrupt_;
+  std::unique_ptr<ProgressDisplay> display_;
+  int ticks_ = 0;
+  int secondsLeft_ = 0;
 };
-
-// Converts sourcePath into outputPath: rotation in degrees (0, 90, 180,
-// 270), quality index 0 low, 1 medium, other high, the trimmed range in
-// whole percent of the length MediaInfo reports. message gets "Failed to
-// create output file." (library result -1013), "Failed to convert(errno=N)."
-// (any other result N), "stopped", or why the library or the length could
-// not be had.
-VideoConversionOutcome ConvertVideo(const std::string& sourcePath, const std::string& outputPath,
-                                    int rotation, int qualityIndex, int startPercent,
-                                    int endPercent, std::string& message);

@@ -1,5 +1,8 @@
 #include "converter/output_directory_setting.h"
 
+#include <QFile>
+
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/settings_file.h"
 
@@ -20,4 +23,11 @@ bool SaveOutputDirectory(const QString& tempDirectory, const QString& outputDire
   if (outputDirectory.isEmpty()) return false;
   return platform::WriteUtf16SettingsFile(OutputDirectorySettingPath(tempDirectory),
                                           outputDirectory);
+}
+
+std::optional<std::string> ResolveOutputDirectory(const std::string& chosen) {
+  if (chosen.empty())
+    return QFile::encodeName(LoadOutputDirectory(platform::TempDirectory())).toStdString();
+  if (!platform::IsFolder(chosen)) return std::nullopt;
+  return chosen.back() == '/' ? chosen : chosen + '/';
 }

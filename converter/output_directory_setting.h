@@ -2,6 +2,8 @@
 // The converter's output directory, kept between runs in the settings file
 // "nivaroplayerglobal.ini" of the temporary directory (raw UTF-16LE).
 #include <QString>
+#include <optional>
+#include <string>
 
 inline constexpr char kOutputDirectorySettingName[] = "nivaroplayerglobal.ini";
 inline constexpr char kConverterFolderName[] = "Nivaro Converter and Player";
@@ -20,3 +22,9 @@ QString LoadOutputDirectory(const QString& tempDirectory);
 // Replaces the settings file with outputDirectory; nothing is written for an
 // empty directory. false when writing fails.
 bool SaveOutputDirectory(const QString& tempDirectory, const QString& outputDirectory);
+
+// nivaro-convert's output directory, as narrow (UTF-8) text: chosen, with a
+// trailing '/', when it names a folder; the converter window's directory
+// (LoadOutputDirectory) when chosen is empty; nothing when chosen names no
+// folder.
+std::optional<std::string> ResolveOutputDirectory(const std::string& chosen);

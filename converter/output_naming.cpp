@@ -1,5 +1,6 @@
 #include "converter/output_naming.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -39,4 +40,12 @@ QString BuildOutputPath(const QString& outputDirectory, const QString& fileName,
     if (!PathIsTaken(candidate)) return candidate;
   }
   return QString();
+}
+
+std::string OutputPathFor(const std::string& outputDirectory, const std::string& sourcePath,
+                          OutputKind kind) {
+  const QString source = QFile::decodeName(sourcePath.c_str());
+  const QString output = BuildOutputPath(QFile::decodeName(outputDirectory.c_str()),
+                                         source.mid(source.lastIndexOf(u'/') + 1), kind);
+  return output.isEmpty() ? std::string() : QFile::encodeName(output).toStdString();
 }

@@ -2,6 +2,7 @@
 // The converter's naming rule for stitched files, shared by the converter
 // window and nivaro-convert.
 #include <QString>
+#include <string>
 
 enum class OutputKind { kPhoto, kVideo };
 
@@ -15,3 +16,9 @@ enum class OutputKind { kPhoto, kVideo };
 QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind);
 
 inline constexpr int kMaxOutputNameAttempts = 100000;
+
+// The same for the narrow (UTF-8) paths the engine and the library take:
+// the output path for the file named by sourcePath (the text after its last
+// '/'). Empty when no free name is found.
+std::string OutputPathFor(const std::string& outputDirectory, const std::string& sourcePath,
+                          OutputKind kind);

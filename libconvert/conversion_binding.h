@@ -1,22 +1,21 @@
 #pragma once
-// The conversion library bound at run time by name, as the converter binds
-// it: a missing library or export leaves its slot null, and every caller
-// checks its slot. No GUI needed (nivaro-convert uses it).
-namespace conversion {
+// libconvert.so bound at run time by name: the one binding that the player
+// core, the converter's video job and nivaro-convert share. The slots take
+// their types from the library's own declarations (convert_api.h), so a
+// change there cannot go unnoticed here. A missing library or export leaves
+// its slot null, and every caller checks its slot. No GUI needed.
+#include "libconvert/convert_api.h"
 
-using ProgressCallback = void (*)(float percent, void* user);
-using SynthTransFunction = int(int argc, char** argv, int rotationDegrees, int reserved,
-                               int highQuality);
-using StopTranscodingFunction = void();
-using SetPositionCallbackFunction = void(ProgressCallback callback, void* user);
+namespace conversion {
 
 inline constexpr const char* kConversionLibraryName = "libconvert.so";
 
 struct ConversionLibrary {
-  SynthTransFunction* synth_trans = nullptr;
-  StopTranscodingFunction* stop_transcoding = nullptr;
-  SetPositionCallbackFunction* setposition_callback = nullptr;
-  void* synth_image = nullptr;  // resolved, never called
+  decltype(&::synth_trans) synth_trans = nullptr;
+  decltype(&::stop_transcoding) stop_transcoding = nullptr;
+  decltype(&::setposition_callback) setposition_callback = nullptr;
+  // Resolved, never called: photos are stitched in process.
+  decltype(&::synth_image) synth_image = nullptr;
 
   // The three entry points a video conversion needs are there.
   bool CanConvert() const {

@@ -1,7 +1,5 @@
 #include "libconvert/conversion_job.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <system_error>
@@ -181,17 +179,9 @@ Result prepare_video(const MediaInput& input, const JobArguments& job, int rotat
                             stage.encoder);
 }
 
-// The output would replace the source when both name one file.
-bool names_the_source(const JobArguments& job) {
-  struct stat source {};
-  struct stat target {};
-  return stat(job.input.c_str(), &source) == 0 && stat(job.output.c_str(), &target) == 0 &&
-         source.st_dev == target.st_dev && source.st_ino == target.st_ino;
-}
-
 Result open_output(MediaInput& input, const JobArguments& job, VideoStage& stage,
                    AudioTrack& audio, OutputMedia& output) {
-  if (names_the_source(job)) return Result::kOutputCreate;
+  // An output name that is taken (by the source itself, say) is refused.
   if (const Result created = output.create(job.output); created != Result::kOk) return created;
   stage.output = &output;
   stage.stream = output.add_video_stream(stage.encoder.get(), job.dewarp);
@@ -246,10 +236,14 @@ Result run_conversion(const JobArguments& job, int rotation, bool high_quality, 
   MediaInput input;
   if (const Result opened = open_media_input(job.input, &halt, input); opened != Result::kOk)
     return halt.stopped() ? Result::kStopped : opened;
+  // Building the stitcher and opening the encoder take a while and do not
+  // look at the stop: it is looked at before and after.
+  if (halt.stopped()) return Result::kStopped;
   VideoStage stage;
   if (const Result prepared = prepare_video(input, job, rotation, high_quality, stage);
       prepared != Result::kOk)
     return prepared;
+  if (halt.stopped()) return Result::kStopped;
   // The audio track writes into the output, so it goes first.
   OutputMedia output;
   AudioTrack audio;

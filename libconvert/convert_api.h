@@ -27,14 +27,18 @@
  *   -refs N, -bf N     reference frames (1..16) and B-frames (0..16).
  *                      Default: the preset's.
  *   -threads N         encoder threads (0..64, 0 = automatic, the default)
- *   -y                 accepted and ignored (the output is always replaced)
+ *   -y                 accepted and ignored (an existing output is never
+ *                      replaced)
  *
  * Output: W x W/2 (W = the source width rounded up to even, made a multiple
  * of four so the height is even too), the frame rate and timestamps of the
  * source (or -r), the source's audio copied when MP4 can carry it, else
  * re-encoded to AAC, both trimmed to the same range. The output file is
  * written under a temporary name in the output's folder and renamed into
- * place once complete: a failed or stopped run leaves no file behind. */
+ * place once complete: a failed or stopped run leaves no file behind. A file
+ * already under the output's name is never replaced
+ * (CONVERT_ERR_OUTPUT_CREATE), nor one that appears there during the run
+ * (CONVERT_ERR_WRITE, the other file left as it is). */
 
 #ifdef __cplusplus
 extern "C" {
@@ -49,12 +53,12 @@ extern "C" {
 #define CONVERT_ERR_UNSUPPORTED_FRAME (-1005) /* a frame size the stitcher refuses (dual-lens not 2:1, too large) */
 #define CONVERT_ERR_DECODER (-1006)          /* the video could not be decoded */
 #define CONVERT_ERR_ENCODER (-1007)          /* the H.264 or AAC encoder failed or is missing */
-#define CONVERT_ERR_WRITE (-1008)            /* writing the output failed (disk full, I/O error) */
+#define CONVERT_ERR_WRITE (-1008)            /* writing the output failed (disk full, I/O error, its name taken meanwhile) */
 #define CONVERT_ERR_STOPPED (-1009)          /* stop_transcoding ended the run */
 #define CONVERT_ERR_NO_MEMORY (-1010)        /* memory ran out */
 #define CONVERT_ERR_INPUT_READ (-1011)       /* the source ends early (truncated) or cannot be read */
 #define CONVERT_ERR_EMPTY_RANGE (-1012)      /* the trimmed range holds no video frame */
-#define CONVERT_ERR_OUTPUT_CREATE (-1013)    /* the output file cannot be created */
+#define CONVERT_ERR_OUTPUT_CREATE (-1013)    /* the output file cannot be created (no folder, no permission, name taken) */
 
 typedef void (*convert_progress_callback)(float percent, void* user);
 

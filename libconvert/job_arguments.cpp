@@ -163,7 +163,7 @@ std::optional<JobArguments> parse_job_arguments(int argc, const char* const* arg
     if (std::strcmp(argument, "-d") == 0) {
       job.dewarp = true;
     } else if (std::strcmp(argument, "-y") == 0) {
-      // The output is always replaced.
+      // Nothing to allow: an existing output is never replaced.
     } else if (const ValueOption* option = find_value_option(argument)) {
       const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
       if (value == nullptr || !option->handle(value, job)) {

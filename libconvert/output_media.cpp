@@ -1,8 +1,5 @@
 #include "libconvert/output_media.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -20,11 +17,6 @@ namespace convert {
 namespace {
 
 constexpr int kIoBufferSize = 256 * 1024;
-
-bool is_folder(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool add_spherical_side_data(AVStream* stream) {
   std::size_t size = 0;
@@ -61,9 +53,9 @@ void OutputMedia::close() {
 }
 
 Result OutputMedia::create(const std::string& final_path) {
-  // A folder by that name would only be found at the final rename.
-  if (final_path.empty() || is_folder(final_path) || !file_.create(final_path))
-    return Result::kOutputCreate;
+  // Anything already under the name (a file, a folder, the source) is
+  // refused here rather than found at the final rename.
+  if (!file_.create(final_path)) return Result::kOutputCreate;
   if (avformat_alloc_output_context2(&muxer_, nullptr, "mp4", nullptr) < 0 || muxer_ == nullptr)
     return Result::kNoMemory;
   // The version-2 spherical boxes are written only at this compliance.

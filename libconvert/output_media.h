@@ -1,6 +1,4 @@
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -12,8 +10,9 @@
 
 // The output MP4 of a run: written under a temporary name beside the final
 // path through FFmpeg's MP4 muxer, and renamed into place by finish() once
-// complete. Destroying it before finish() removes the temporary file, so a
-// failed or stopped run leaves nothing behind. The muxer writes moov last;
+// complete, never over a file that appeared there meanwhile. Destroying it
+// before finish() removes the temporary file, so a failed or stopped run
+// leaves nothing behind. The muxer writes moov last;
 // finish() keeps what the trailer writes past the media data in memory, so
 // the version-1 spherical box is added to moov before it reaches the file
 // and no chunk offset moves.
@@ -27,7 +26,7 @@ class OutputMedia {
   OutputMedia& operator=(const OutputMedia&) = delete;
 
   // kOutputCreate when the file cannot be created there (no such folder, no
-  // permission, the path is a folder); kNoMemory.
+  // permission, something already has the name); kNoMemory.
   Result create(const std::string& final_path);
 
   // The video stream, with the encoder's parameters; spherical adds the
@@ -40,7 +39,8 @@ class OutputMedia {
   // Rescales packet from time_base to its stream's and writes it,
   // interleaved; safe to call from the reader and encoder threads at once.
   Result write_packet(AVPacket* packet, AVRational time_base);
-  // Trailer, spherical box (when spherical), sync and rename.
+  // Trailer, spherical box (when spherical), sync and rename; kWrite when
+  // the name was taken during the run.
   Result finish(bool spherical);
 
  private:

@@ -7,6 +7,9 @@ namespace platform {
 using ModuleHandle = void*;
 
 ModuleHandle LoadModule(const char* name);
+// A library shipped next to the program: by name first, then from the
+// program's folder, for a loader that hides the run path.
+ModuleHandle LoadModuleBesideProgram(const char* name);
 void* ResolveSymbol(ModuleHandle module, const char* name);
 void FreeModule(ModuleHandle module);
 

@@ -8,7 +8,6 @@ EngineEntryPoints ResolveEngineEntryPoints(const EngineLibraryNames& names) {
   using platform::ResolveInto;
   EngineEntryPoints e;
   platform::ModuleHandle vlc = platform::LoadModule(names.engine);
-  platform::ModuleHandle conv = platform::LoadModule(names.convert);
 
 #define NIVARO_RESOLVE(module, name) ResolveInto(module, #name, e.name)
   NIVARO_RESOLVE(vlc, libvlc_new);
@@ -32,11 +31,7 @@ EngineEntryPoints ResolveEngineEntryPoints(const EngineLibraryNames& names) {
   NIVARO_RESOLVE(vlc, libvlc_video_set_callbacks);
   NIVARO_RESOLVE(vlc, libvlc_audio_set_volume);
   NIVARO_RESOLVE(vlc, libvlc_audio_set_mute);
-  NIVARO_RESOLVE(conv, synth_trans);
-  NIVARO_RESOLVE(conv, stop_transcoding);
-  NIVARO_RESOLVE(conv, setposition_callback);
 #undef NIVARO_RESOLVE
-  e.synth_image = platform::ResolveSymbol(conv, "synth_image");
   return e;
 }
 

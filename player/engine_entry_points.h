@@ -1,21 +1,14 @@
 #pragma once
-// The entry points the player core resolves by name from the media engine
-// and the conversion library. A slot stays null when its library or name is
-// missing; every caller checks its slot.
+// The entry points the player core resolves by name from the media engine.
+// A slot stays null when the library or the name is missing; every caller
+// checks its slot. The conversion library has its own binding
+// (libconvert/conversion_binding.h).
 #include <vlc/vlc.h>
 
 namespace player {
 
-// The conversion library's exports.
-using ConvertProgressCallback = void (*)(float percent, void* user);
-using SynthTransFunction = int(int argc, char** argv, int rotationDegrees, int reserved,
-                               int highQuality);
-using StopTranscodingFunction = void();
-using SetPositionCallbackFunction = void(ConvertProgressCallback callback, void* user);
-
 struct EngineLibraryNames {
   const char* engine = "libvlc.so.5";
-  const char* convert = "libconvert.so";
 };
 
 struct EngineEntryPoints {
@@ -40,15 +33,10 @@ struct EngineEntryPoints {
   decltype(&::libvlc_video_set_callbacks) libvlc_video_set_callbacks = nullptr;
   decltype(&::libvlc_audio_set_volume) libvlc_audio_set_volume = nullptr;
   decltype(&::libvlc_audio_set_mute) libvlc_audio_set_mute = nullptr;
-
-  SynthTransFunction* synth_trans = nullptr;
-  StopTranscodingFunction* stop_transcoding = nullptr;
-  SetPositionCallbackFunction* setposition_callback = nullptr;
-  void* synth_image = nullptr;  // resolved, never called: photos are stitched in process
 };
 
-// Loads both libraries by name (they stay loaded until the process ends)
-// and fills the table. Nothing is checked here.
+// Loads the engine by name (it stays loaded until the process ends) and
+// fills the table. Nothing is checked here.
 EngineEntryPoints ResolveEngineEntryPoints(const EngineLibraryNames& names);
 
 }  // namespace player

@@ -2,6 +2,6 @@
 
 #include <QString>
 
-#include "player/still_image_path.h"
+#include "stitch/still_image_name.h"
 
 bool IsStillImagePath(const QString& path) { return IsStillImageName(path.toUtf8().toStdString()); }

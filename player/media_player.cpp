@@ -29,7 +29,9 @@ const char* const kEngineArguments[] = {"--no-drop-late-frames", "--no-skip-fram
 }  // namespace
 
 CMediaPlayer::CMediaPlayer(player::PlayerHost& host, const player::EngineLibraryNames& names)
-    : host_(host), entry_(player::ResolveEngineEntryPoints(names)) {
+    : host_(host),
+      entry_(player::ResolveEngineEntryPoints(names)),
+      conversion_(conversion::LoadConversionLibrary()) {
   // The locale is the program's, set once at start: changing it here would
   // race with engine threads that already run.
   // A renderer without a window only reads the OpenGL version.

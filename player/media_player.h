@@ -1,14 +1,16 @@
 #pragma once
-// CMediaPlayer, the player core: binds the media engine by name, keeps the
-// engine objects of one playback and its state, the renderer that draws
-// it, the lens maps of a camera file and the queued view navigation. It
-// talks to the window that owns it only through its PlayerHost.
+// CMediaPlayer, the player core: binds the media engine and the conversion
+// library by name, keeps the engine objects of one playback and its state,
+// the renderer that draws it, the lens maps of a camera file and the queued
+// view navigation. It talks to the window that owns it only through its
+// PlayerHost.
 #include <QImage>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "libconvert/conversion_binding.h"
 #include "player/engine_entry_points.h"
 #include "player/player_host.h"
 #include "render/navigation_input.h"
@@ -96,6 +98,8 @@ class CMediaPlayer {
   bool HasLensMaps() const { return lensMapA_ != nullptr || lensMapB_ != nullptr; }
   const QImage& StillFallback() const { return stillFallback_; }
   const player::EngineEntryPoints& Entries() const { return entry_; }
+  // The conversion library's entry points (the converter's video job).
+  const conversion::ConversionLibrary& Conversion() const { return conversion_; }
   // The renderer of the open file, null before the first open; it guards
   // its own state, so its reads (State, Statistics) are safe while it draws.
   COpenglRender* Renderer() const { return renderer_.get(); }
@@ -132,6 +136,7 @@ class CMediaPlayer {
   // Set at construction, then only read (any thread).
   player::PlayerHost& host_;
   const player::EngineEntryPoints entry_;
+  const conversion::ConversionLibrary conversion_;
   int glMajor_ = 0;
 
   // Read by the engine's event threads, written by the window thread.

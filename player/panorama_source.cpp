@@ -7,13 +7,10 @@
 #include "platform/text_encoding.h"
 #include "player/media_player.h"
 #include "stitch/calibration.h"
-#include "stitch/dual_lens_map.h"
+#include "stitch/lens_maps.h"
 #include "stitch/result_codes.h"
-#include "stitch/single_lens_map.h"
 
 namespace {
-
-constexpr int kFirstFailureCode = 1000;
 
 bool AllocateMap(std::unique_ptr<stitch::LensMap>& map) {
   if (!map) map.reset(new (std::nothrow) stitch::LensMap);
@@ -35,19 +32,9 @@ int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
 
   if (cameraType_ == stitch::kCameraSingleLens || cameraType_ == stitch::kCameraDualLens) {
     if (!AllocateMap(lensMapA_) || !AllocateMap(lensMapB_)) return kPanoramaNoMemory;
-    int built = kFirstFailureCode;
-    if (cameraType_ == stitch::kCameraSingleLens) {
-      built = still ? stitch::build_single_lens_map_from_photo(enginePath, frameWidth_, frameHeight_,
-                                                               lensMapA_.get())
-                    : stitch::build_single_lens_map_from_video(enginePath, frameWidth_, frameHeight_,
-                                                               lensMapA_.get());
-    } else {
-      built = still ? stitch::build_dual_lens_maps_from_photo(enginePath, frameWidth_, frameHeight_,
-                                                              lensMapA_.get(), lensMapB_.get())
-                    : stitch::build_dual_lens_maps_from_video(enginePath, frameWidth_, frameHeight_,
-                                                              lensMapA_.get(), lensMapB_.get());
-    }
-    return built < kFirstFailureCode ? 0 : kPanoramaRefused;
+    const int built = stitch::build_lens_maps(enginePath, still, cameraType_, frameWidth_,
+                                              frameHeight_, lensMapA_.get(), lensMapB_.get());
+    return stitch::lens_maps_built(built) ? 0 : kPanoramaRefused;
   }
   return frameWidth_ == 2 * frameHeight_ ? 0 : kPanoramaRefused;
 }

@@ -1,14 +1,12 @@
 #include "stitch/byte_source.h"
 
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "platform/files.h"
 #include "stitch/carrier.h"
 #include "stitch/result_codes.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <utility>
 
 namespace stitch {
 
@@ -21,22 +19,15 @@ ByteSource::ByteSource(const std::uint8_t* data, std::size_t size)
     : memory_(data != nullptr ? data : kEmptyImage), size_(data != nullptr ? size : 0) {}
 
 ByteSource::ByteSource(const char* path) {
-  if (path == nullptr) return;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat info {};
-  // Only regular files: a FIFO or device would block or never end.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
-  size_ = static_cast<std::uint64_t>(info.st_size);
+  std::unique_ptr<platform::ReadOnlyFile> file(new (std::nothrow) platform::ReadOnlyFile(path));
+  if (!file || !file->ok()) return;
+  size_ = file->size();
+  file_ = std::move(file);
 }
 
-ByteSource::~ByteSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ByteSource::~ByteSource() = default;
+
+bool ByteSource::ok() const { return file_ != nullptr || memory_ != nullptr; }
 
 bool ByteSource::read_at(std::uint64_t offset, void* destination, std::size_t count) const {
   if (!ok() || offset > size_ || count > size_ - offset) return false;
@@ -45,15 +36,7 @@ bool ByteSource::read_at(std::uint64_t offset, void* destination, std::size_t co
     std::memcpy(destination, memory_ + offset, count);
     return true;
   }
-  auto* out = static_cast<unsigned char*>(destination);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // the file shrank or cannot be read
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
+  return file_->ReadAt(offset, destination, count);
 }
 
 bool ByteSource::read_be16(std::uint64_t offset, std::uint32_t& value) const {

@@ -1,8 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "stitch/byte_buffer.h"
+
+namespace platform {
+class ReadOnlyFile;
+}
 
 // Random-access reading of a file or a memory image, with every read checked
 // against the end. The carriers read through this, so a lying size field can
@@ -19,7 +24,7 @@ class ByteSource {
   ByteSource(const ByteSource&) = delete;
   ByteSource& operator=(const ByteSource&) = delete;
 
-  bool ok() const { return fd_ >= 0 || memory_ != nullptr; }
+  bool ok() const;
   std::uint64_t size() const { return size_; }
   // Reads exactly count bytes at offset; false when they are not all there.
   bool read_at(std::uint64_t offset, void* destination, std::size_t count) const;
@@ -29,7 +34,7 @@ class ByteSource {
 
  private:
   const std::uint8_t* memory_ = nullptr;
-  int fd_ = -1;
+  std::unique_ptr<platform::ReadOnlyFile> file_;
   std::uint64_t size_ = 0;
 };
 

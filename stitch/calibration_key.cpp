@@ -1,8 +1,11 @@
 #include "stitch/calibration_key.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/environment.h"
 
 namespace stitch {
 
@@ -19,17 +22,17 @@ bool is_ascii_text(const char* text, std::size_t length) {
 }  // namespace
 
 bool load_calibration_key(std::uint8_t (&key)[kCalibrationKeySize]) {
-  const char* value = std::getenv(kCalibrationKeyVariable);
-  if (value == nullptr) value = kDefaultCalibrationKey;
-  const std::size_t length = std::strlen(value);
-  if (length != kCalibrationKeySize || !is_ascii_text(value, length)) {
+  const std::string value =
+      platform::EnvironmentValue(kCalibrationKeyVariable).value_or(kDefaultCalibrationKey);
+  const std::size_t length = value.size();
+  if (length != kCalibrationKeySize || !is_ascii_text(value.data(), length)) {
     std::fprintf(stderr,
                  "%s must be exactly %d printable ASCII characters (it has %zu bytes); "
                  "camera calibration blocks cannot be read.\n",
                  kCalibrationKeyVariable, kCalibrationKeySize, length);
     return false;
   }
-  std::memcpy(key, value, kCalibrationKeySize);
+  std::memcpy(key, value.data(), kCalibrationKeySize);
   return true;
 }
 

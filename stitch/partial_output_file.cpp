@@ -1,11 +1,10 @@
 #include "stitch/partial_output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace stitch {
 namespace {
@@ -19,7 +18,7 @@ std::string temporary_name(const std::string& final_path, unsigned attempt) {
   const std::size_t slash = final_path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  return folder + "." + name + ".part-" + std::to_string(::getpid()) + "-" +
+  return folder + "." + name + ".part-" + std::to_string(platform::ProcessId()) + "-" +
          std::to_string(counter.fetch_add(1) + attempt);
 }
 
@@ -29,22 +28,14 @@ PartialOutputFile::~PartialOutputFile() { discard(); }
 
 bool PartialOutputFile::create(const std::string& final_path) {
   discard();
-  if (final_path.empty()) return false;
+  // A taken name fails now rather than after the whole job.
+  if (final_path.empty() || platform::PathExists(final_path)) return false;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = temporary_name(final_path, attempt);
-    // O_EXCL with O_NOFOLLOW: never through a link someone planted there.
-    const int descriptor =
-        ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    file_ = ::fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-      ::close(descriptor);
-      ::unlink(candidate.c_str());
-      return false;
-    }
+    // Exclusive and never through a link someone planted there.
+    const platform::CreateResult created = platform::CreateNewFile(candidate, &file_);
+    if (created == platform::CreateResult::kExists) continue;
+    if (created != platform::CreateResult::kCreated) return false;
     final_path_ = final_path;
     temporary_path_ = candidate;
     return true;
@@ -54,10 +45,14 @@ bool PartialOutputFile::create(const std::string& final_path) {
 
 bool PartialOutputFile::commit() {
   if (file_ == nullptr) return false;
-  const bool written = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  const bool written = platform::SyncFile(file_);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!written || !closed || ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+  // The name was free when the job chose it; whatever took it since is
+  // someone else's and stays.
+  if (!written || !closed ||
+      platform::RenameWithoutReplacing(temporary_path_, final_path_) !=
+          platform::RenameResult::kRenamed) {
     discard();
     return false;
   }
@@ -68,7 +63,7 @@ bool PartialOutputFile::commit() {
 void PartialOutputFile::discard() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  if (!temporary_path_.empty()) platform::RemoveFile(temporary_path_);
   temporary_path_.clear();
 }
 

@@ -4,7 +4,8 @@
 
 // An output file written under a temporary name next to its final path and
 // renamed into place only when complete, so a failed or interrupted job
-// never leaves a half-written file under the name the user sees.
+// never leaves a half-written file under the name the user sees, and no
+// job ever replaces a file.
 namespace stitch {
 
 class PartialOutputFile {
@@ -15,12 +16,14 @@ class PartialOutputFile {
   PartialOutputFile& operator=(const PartialOutputFile&) = delete;
 
   // Creates a new temporary file in the folder of final_path (mode 0666
-  // less the umask, like any new file); false when it cannot be created.
+  // less the umask, like any new file); false when it cannot be created or
+  // something is already there under final_path.
   bool create(const std::string& final_path);
   std::FILE* file() const { return file_; }
-  // Flushes, syncs and closes the file, then renames it to the final path
-  // (replacing a file there). false, with the temporary file removed, when
-  // any step fails.
+  // Flushes, syncs and closes the file, then renames it to the final path,
+  // which must still be free: anything that appeared there meanwhile is
+  // never replaced. false, with the temporary file removed, when any step
+  // fails or the name is taken.
   bool commit();
 
  private:

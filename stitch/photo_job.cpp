@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
 #include "stitch/banded_encoding.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/jpeg_codec.h"
@@ -37,6 +38,10 @@ constexpr int kSingleLensCrop = 240;
 // The widest panorama the job makes: 30000 x 15000 needs about 0.7 GB for
 // the output planes alone; wider (absurd) photos are refused, not attempted.
 constexpr int kMaxPanoramaWidth = 30000;
+// The source is decoded whole, so its height is bounded as well: a photo
+// taller than the widest panorama is wide is as absurd (a few-KB file may
+// claim 65500 rows).
+constexpr int kMaxPhotoHeight = kMaxPanoramaWidth;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -275,7 +280,7 @@ int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int
 int start_decoding(const char* source_path, int camera_type, Yuv420& image,
                    const std::function<void(int width)>& frame_size_known,
                    StripDecoding& decoding) {
-  std::unique_ptr<std::FILE, FileCloser> source(std::fopen(source_path, "rb"));
+  std::unique_ptr<std::FILE, FileCloser> source(platform::OpenRegularFileForReading(source_path));
   if (!source) return kPhotoJobCannotOpen;
   const JpegSource input{source.get(), nullptr, nullptr};
   JpegDecoder* created = nullptr;
@@ -293,7 +298,8 @@ int start_decoding(const char* source_path, int camera_type, Yuv420& image,
   const int height = round_up_to_even(output_size[1]);
   // A dual-lens photo holds two square lens images side by side; any other
   // shape would put the second lens in the wrong place.
-  if (width > kMaxPanoramaWidth || (camera_type == kCameraDualLens && height != width / 2))
+  if (width > kMaxPanoramaWidth || height > kMaxPhotoHeight ||
+      (camera_type == kCameraDualLens && height != width / 2))
     return kPhotoJobRefused;
   if (!allocate_image(image, width, height)) return kPhotoJobRefused;
   frame_size_known(width);
@@ -349,7 +355,10 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
   const int camera_type = read_photo_calibration(source_path, calibration);
   if (camera_type != kCameraSingleLens && camera_type != kCameraDualLens)
     return kPhotoJobNoCalibration;
-  if (output_path == nullptr || !is_photo_orientation(orientation)) return kPhotoJobRefused;
+  // A taken output name is refused before the work rather than after it.
+  if (output_path == nullptr || !is_photo_orientation(orientation) ||
+      platform::PathExists(output_path))
+    return kPhotoJobRefused;
 
   const auto held = static_cast<PhotoOrientation>(orientation);
   StitcherInTheMaking making;

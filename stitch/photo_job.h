@@ -18,9 +18,10 @@ inline constexpr int kPhotoJobRefused = 1004;
 
 // Stitches source into a W x W/2 panorama at output (W = the photo's width
 // rounded up to even). orientation is how the camera was held (0, 90, 180,
-// 270); reserved has no effect. The output file is only created once the
-// panorama is stitched, and removed again when encoding fails, so a failed
-// job leaves nothing behind. 0 on success, else a result code above or the
+// 270); reserved has no effect. The output is written under a temporary
+// name and renamed to output_path once complete, so a failed job leaves
+// nothing behind; a file already at output_path (or one that appears there
+// during the job) is never replaced: the job is refused. 0 on success, else a result code above or the
 // JPEG codec's.
 int stitch_photo(const char* source_path, const char* output_path, int orientation, int reserved,
                  int quality_selector);

@@ -17,7 +17,10 @@ inline constexpr int kMapsBuiltChanged = 1;
 // get_camera_type and the photo calibration reader: the block did not decrypt.
 inline constexpr int kResultDecryptionFailed = -1;
 
-// Entry-point failures. 1002, 1011, 1012 and 1013 are not used.
+// Entry-point failures: every result from kFirstFailureCode up (a signed
+// comparison; the single-lens builders' kMapsBuiltChanged is a success).
+inline constexpr int kFirstFailureCode = 1000;
+// 1002, 1011, 1012 and 1013 are not used.
 // 1000: no path; for get_camera_type and the photo calibration reader also
 // no payload, no marker, no memory or an empty base64 text.
 inline constexpr int kErrNoCalibration = 1000;

@@ -1,9 +1,9 @@
 #include "stitch/zeroed_pages.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
+
+#include "platform/mapped_pages.h"
 
 namespace stitch {
 namespace {
@@ -21,7 +21,7 @@ constexpr bool kMapLargeBuffers = true;
 }  // namespace
 
 void ZeroedPagesDeleter::operator()(std::uint8_t* block) const {
-  if (mapping != nullptr) ::munmap(mapping, mapped_bytes);
+  if (mapping != nullptr) platform::UnmapPages(mapping, mapped_bytes);
   else std::free(block);
 }
 
@@ -33,14 +33,13 @@ ZeroedPages allocate_zeroed_pages(std::size_t size) {
   // page boundary.
   if (size > SIZE_MAX - kHugePage) return ZeroedPages(nullptr);
   const std::size_t mapped_bytes = size + kHugePage;
-  void* mapping =
-      ::mmap(nullptr, mapped_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapping == MAP_FAILED) return ZeroedPages(nullptr);
+  void* mapping = platform::MapZeroedPages(mapped_bytes);
+  if (mapping == nullptr) return ZeroedPages(nullptr);
   const auto address = reinterpret_cast<std::uintptr_t>(mapping);
   const std::uintptr_t aligned = (address + kHugePage - 1) & ~(kHugePage - 1);
   auto* block = reinterpret_cast<std::uint8_t*>(aligned);
   // Only advice: without huge pages the buffer works the same.
-  ::madvise(block, size, MADV_HUGEPAGE);
+  platform::AdviseHugePages(block, size);
   return ZeroedPages(block, ZeroedPagesDeleter{mapped_bytes, mapping});
 }
 

@@ -37,7 +37,7 @@ TEST(NotifyPlayerWindow, PostsTheMatchingMessageToTheOwner) {
   Recorder window;
   CVideoControl surface(&window);
   player::WindowPlayerHost host(&window, &surface);
-  CMediaPlayer core(host, {"libvlc-not-installed.so.5", "none.so"});
+  CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   NotifyPlayerWindow(nullptr, player::kNotifyStopped, 0, 0, 1);  // no core: nothing
   NotifyPlayerWindow(&core, player::kNotifyStopped, 0, 0, 3);
   NotifyPlayerWindow(&core, player::kNotifyPaused, 0, 0, 3);

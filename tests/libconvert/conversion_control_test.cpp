@@ -3,6 +3,7 @@
 // or overlap each other in one process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -119,6 +120,36 @@ TEST(RunControl, StopEndsARunWithinHalfASecondAndLeavesNoFile) {
   EXPECT_LT(latency, 0.5);
   EXPECT_TRUE(folder.entries().empty()) << "neither the output nor its temporary file remain";
   EXPECT_LT(log.last(), 100.0f);
+}
+
+TEST(RunControl, AnOutputNameTakenBeforeOrDuringTheRunIsNeverReplaced) {
+  const OutputFolder folder;
+  const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
+  // Taken before the run: refused before any work.
+  const std::string before = folder.file("before.mp4");
+  write_bytes(before, theirs);
+  EXPECT_EQ(synth_trans(medium(media("dual_640x320.mp4"), before, "00:00:01")),
+            CONVERT_ERR_OUTPUT_CREATE);
+  EXPECT_EQ(read_bytes(before), theirs);
+  // Taken while the run writes under its temporary name: the run ends with
+  // its write error and the other file stays as it is.
+  ProgressLog log;
+  const CallbackScope scope(log);
+  const std::string during = folder.file("during.mp4");
+  auto run = std::async(std::launch::async, [&] {
+    return synth_trans(medium(media("dual_still_1280x640.mp4"), during, "00:00:03"));
+  });
+  const Clock::time_point waited = Clock::now();
+  while (log.last() <= 0.0f && Clock::now() - waited < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(log.last(), 0.0f) << "the run got under way";
+  ASSERT_LT(log.last(), 50.0f) << "the other file comes early in the run";
+  write_bytes(during, theirs);
+  EXPECT_EQ(run.get(), CONVERT_ERR_WRITE);
+  EXPECT_EQ(read_bytes(during), theirs);
+  std::vector<std::string> left = folder.entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"before.mp4", "during.mp4"})) << "no temporary file left";
 }
 
 TEST(RunControl, AStopBetweenRunsDoesNotStopTheNext) {

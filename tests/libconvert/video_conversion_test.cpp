@@ -1,5 +1,6 @@
-// nivaro-convert's video job (ConvertVideo): the converter's vector through
-// libconvert.so, the failure texts, and Ctrl-C as Stop.
+// nivaro-convert's videos: the converter's request through the video job
+// and libconvert.so, its refusals and failures in the converter's words,
+// and Ctrl-C as Stop.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -7,51 +8,58 @@
 #include <future>
 #include <thread>
 
-#include "cli/media_length.h"
 #include "cli/video_conversion.h"
 #include "convert_test_support.h"
+#include "converter/convert_one_file.h"
+#include "mediainfo/media_length.h"
 
 namespace {
 
 using namespace convert_test;
 
+ConversionRequest VideoRequest(const std::string& source, const std::string& folder,
+                               int quality) {
+  return {source, folder + "/", 0, quality, 0, 100};
+}
+
 TEST(VideoConversion, ReadsTheLengthFromMediaInfo) {
-  EXPECT_NEAR(static_cast<double>(QueryMediaLengthMs(media("dual_640x320.mp4"))), 2000.0, 40.0);
-  EXPECT_EQ(QueryMediaLengthMs(media("no-such-file.mp4")), 0);
+  EXPECT_NEAR(static_cast<double>(mediainfo::QueryMediaLengthMs(media("dual_640x320.mp4"))),
+              2000.0, 40.0);
+  EXPECT_EQ(mediainfo::QueryMediaLengthMs(media("no-such-file.mp4")), 0);
 }
 
 TEST(VideoConversion, ConvertsTheWholeVideoAtLowQuality) {
   const OutputFolder folder;
-  const std::string output = folder.file("video_Nivaro360_1.mp4");
-  std::string message;
-  ASSERT_EQ(ConvertVideo(media("dual_640x320.mp4"), output, 0, 0, 0, 100, message),
-            VideoConversionOutcome::kConverted)
-      << message;
-  const auto video = probe_stream(output, "v:0");
+  ConsoleVideoWatch watch;
+  const ConversionOutcome outcome =
+      ConvertOneFile(VideoRequest(media("dual_640x320.mp4"), folder.path(), 0), &watch);
+  ASSERT_EQ(outcome.end, ConversionEnd::kConverted) << outcome.message;
+  EXPECT_EQ(outcome.outputPath, folder.file("dual_640x320_Nivaro360_0.mp4"));
+  const auto video = probe_stream(outcome.outputPath, "v:0");
   EXPECT_EQ(video.at("r_frame_rate"), "15/1") << "the Low column's rate";
   EXPECT_NEAR(probe_number(video, "duration"), 2.0, 1.0 / 15 + 1e-3);
   EXPECT_EQ(probe_number(video, "width"), 640);
 }
 
-TEST(VideoConversion, ReportsTheLibrarysFailuresInTheConvertersWords) {
+TEST(VideoConversion, ReportsRefusalsAndFailuresInTheConvertersWords) {
   const OutputFolder folder;
-  std::string message;
-  EXPECT_EQ(ConvertVideo(media("dual_640x320.mp4"), folder.file("missing/out.mp4"), 0, 1, 0, 100,
-                         message),
-            VideoConversionOutcome::kFailed);
-  EXPECT_EQ(message, "Failed to create output file.");
-  EXPECT_EQ(ConvertVideo(media("plain_320x160.mp4"), folder.file("out.mp4"), 0, 1, 0, 100, message),
-            VideoConversionOutcome::kFailed);
-  EXPECT_EQ(message, "Failed to convert(errno=-1003).");
+  ConsoleVideoWatch watch;
+  const ConversionOutcome missingFolder =
+      ConvertOneFile(VideoRequest(media("dual_640x320.mp4"), folder.file("missing"), 1), &watch);
+  EXPECT_EQ(missingFolder.end, ConversionEnd::kFailed);
+  EXPECT_EQ(missingFolder.message, "Failed to create output file.");
+  const ConversionOutcome plain =
+      ConvertOneFile(VideoRequest(media("plain_320x160.mp4"), folder.path(), 1), &watch);
+  EXPECT_EQ(plain.end, ConversionEnd::kRefused);
+  EXPECT_EQ(plain.message, "This file is not captured by a qualified camera!");
   EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST(VideoConversion, CtrlCStopsTheRunAndDeletesItsOutput) {
   const OutputFolder folder;
-  const std::string output = folder.file("out.mp4");
-  std::string message;
+  ConsoleVideoWatch watch;
   auto run = std::async(std::launch::async, [&] {
-    return ConvertVideo(media("dual_still_1280x640.mp4"), output, 0, 2, 0, 100, message);
+    return ConvertOneFile(VideoRequest(media("dual_still_1280x640.mp4"), folder.path(), 2), &watch);
   });
   // Ctrl-C is pressed once the run has taken it over (before that it would
   // end this test program, as it ends any program).
@@ -68,8 +76,9 @@ TEST(VideoConversion, CtrlCStopsTheRunAndDeletesItsOutput) {
       << "the run is still going when Ctrl-C comes";
   ::kill(::getpid(), SIGINT);
   ASSERT_EQ(run.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-  EXPECT_EQ(run.get(), VideoConversionOutcome::kStopped);
-  EXPECT_EQ(message, "stopped");
+  const ConversionOutcome outcome = run.get();
+  EXPECT_EQ(outcome.end, ConversionEnd::kStopped);
+  EXPECT_EQ(outcome.message, "stopped");
   EXPECT_TRUE(folder.entries().empty());
   // The handler is gone again: the process's own SIGINT disposition is back.
   struct sigaction current {};

@@ -32,7 +32,7 @@ TEST(EngineEvents, BecomeNotificationsWithTheirKindsAndTheirOpen) {
   QWidget owner;
   CVideoControl surface(&owner);
   player::WindowPlayerHost host(&owner, &surface);
-  CMediaPlayer core(host, {"libvlc-not-installed.so.5", "none.so"});
+  CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   CMediaPlayer::EngineEventSink sink{&core, 7};
   calls.clear();
   libvlc_event_t paused = Event(libvlc_MediaPlayerPaused);

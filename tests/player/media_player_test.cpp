@@ -89,6 +89,7 @@ TEST_F(PlayerCore, ResolvesTheEngineAndProbesTheOpenGlVersion) {
   EXPECT_NE(core.Entries().libvlc_new, nullptr);
   EXPECT_NE(core.Entries().libvlc_media_player_set_xwindow, nullptr);
   EXPECT_NE(core.Entries().libvlc_audio_set_mute, nullptr);
+  EXPECT_TRUE(core.Conversion().CanConvert()) << "libconvert.so beside the program";
   EXPECT_EQ(core.GlMajor(), 1) << "as the driver reports it";
   EXPECT_EQ(core.State(), Idle);
   EXPECT_EQ(core.Renderer(), nullptr) << "the probe's renderer is gone";
@@ -242,12 +243,9 @@ TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
   QWidget owner;
   CVideoControl surface(&owner);
   player::WindowPlayerHost host(&owner, &surface);
-  CMediaPlayer core(host, {"libvlc-not-installed.so.5", "libconvert-not-installed.so"});
+  CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   EXPECT_EQ(core.Entries().libvlc_new, nullptr);
   EXPECT_EQ(core.Entries().libvlc_media_player_play, nullptr);
-  EXPECT_EQ(core.Entries().synth_trans, nullptr);
-  EXPECT_EQ(core.Entries().stop_transcoding, nullptr);
-  EXPECT_EQ(core.Entries().setposition_callback, nullptr);
 
   EXPECT_FALSE(core.OpenForPlayback(kPano, false));
   EXPECT_EQ(core.State(), Idle);
@@ -274,7 +272,7 @@ TEST(PlayerCoreLocale, ConstructionLeavesTheProcessLocaleAlone) {
     QWidget owner;
     CVideoControl surface(&owner);
     player::WindowPlayerHost host(&owner, &surface);
-    CMediaPlayer core(host, {"libvlc-not-installed.so.5", "none.so"});
+    CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
   }
   std::setlocale(LC_ALL, saved.c_str());

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sim_test_support.h"
+#include "stitch/calibration.h"
 #include "stitch/dual_lens_map.h"
+#include "stitch/lens_maps.h"
 #include "stitch/map_utilities.h"
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_map.h"
@@ -103,6 +106,40 @@ TEST_P(SimulatedCameraMaps, SendEveryVertexWhereTheCameraRecordedIt) {
   // clamped edges.
   EXPECT_GT(inside, static_cast<int>(vertices.size() * 9 / 10));
   RecordProperty("worst_error_pixels", std::to_string(worst));
+}
+
+// The one entry the player and the converter use: for the camera type the
+// file reports it builds what that camera's builder builds, the photo flag
+// picks the carrier, and an unknown camera type builds nothing.
+TEST_P(SimulatedCameraMaps, TheOneEntryBuildsWhatTheCamerasBuilderBuilds) {
+  const CameraFile file = GetParam();
+  const std::string path = sim_test::media(file.name);
+  const int camera_type = get_camera_type(path.c_str());
+  ASSERT_EQ(camera_type, file.dual ? kCameraDualLens : kCameraSingleLens);
+  const BuiltMaps direct = build_maps(file);
+  ASSERT_TRUE(lens_maps_built(direct.result));
+
+  BuiltMaps entry;
+  const int built = build_lens_maps(path.c_str(), !file.video, camera_type, file.width,
+                                    file.height, entry.a.get(), entry.b.get());
+  EXPECT_TRUE(lens_maps_built(built)) << built;
+  const std::size_t rows = file.dual ? kDualLensMapRows : kSingleLensMapRows;
+  const std::size_t bytes = rows * kMapColumns * sizeof(MapPoint);
+  EXPECT_EQ(std::memcmp(entry.a->points, direct.a->points, bytes), 0) << "map A";
+  if (file.dual) {
+    EXPECT_EQ(std::memcmp(entry.b->points, direct.b->points, bytes), 0) << "map B";
+  }
+
+  BuiltMaps wrong_carrier;
+  EXPECT_FALSE(lens_maps_built(build_lens_maps(path.c_str(), file.video, camera_type, file.width,
+                                               file.height, wrong_carrier.a.get(),
+                                               wrong_carrier.b.get())));
+  BuiltMaps unknown;
+  unknown.a->at(0, 0) = {-7.0f, -7.0f};
+  EXPECT_EQ(build_lens_maps(path.c_str(), !file.video, 3, file.width, file.height,
+                            unknown.a.get(), unknown.b.get()),
+            kErrUnknownCameraType);
+  EXPECT_EQ(unknown.a->at(0, 0).x, -7.0f) << "nothing built";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -225,18 +225,62 @@ TEST_F(PhotoJob, RefusalsLeaveNoFileBehind) {
     int orientation;
     int expected;
   };
+  // Another file already under the output's name is never replaced.
+  const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
+  write_bytes(output("taken.jpg"), theirs);
   const Case cases[] = {
       {plain, output("plain.jpg"), 0, stitch::kPhotoJobNoCalibration},
       {camera, output("tilted.jpg"), 45, stitch::kPhotoJobRefused},
       {squat, output("squat_pano.jpg"), 0, stitch::kPhotoJobRefused},
       {camera, output("missing-folder/pano.jpg"), 0, stitch::kPhotoJobRefused},
+      {camera, output("taken.jpg"), 0, stitch::kPhotoJobRefused},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(stitch::stitch_photo(c.source.c_str(), c.output.c_str(), c.orientation, 0, 2), c.expected)
         << c.output;
   }
   EXPECT_EQ(stitch::stitch_photo(camera.c_str(), nullptr, 0, 0, 2), stitch::kPhotoJobRefused);
-  EXPECT_EQ(folder_entries(), std::vector<std::string>{"squat.jpg"});
+  std::vector<std::string> left = folder_entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"squat.jpg", "taken.jpg"}));
+  EXPECT_EQ(read_bytes(output("taken.jpg")), theirs);
+}
+
+// A few kilobytes of camera photo whose frame header claims a picture of
+// absurd size: refused before any picture memory is reserved (the source
+// alone would take 30000 x 65500 x 1.5 bytes, some 2.9 GB).
+TEST_F(PhotoJob, AbsurdFrameSizesAreRefusedBeforeAnyPictureMemory) {
+  const Bytes photo = read_bytes(media("converter_single_0.jpg"));
+  const std::vector<Segment> segments = jpeg_segments(photo);
+  ASSERT_EQ(segments.back().marker, 0xDA);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{"tall.jpg", 30000, 65500}, Case{"taller.jpg", 1440, 65500},
+                        Case{"wide.jpg", 30002, 1080}}) {
+    SCOPED_TRACE(c.name);
+    // The headers and the first 2 KB of the scan.
+    Bytes claim(photo.begin(),
+                photo.begin() + static_cast<std::ptrdiff_t>(segments.back().offset + 2048));
+    bool patched = false;
+    for (const Segment& segment : segments) {
+      if (segment.marker != 0xC0 && segment.marker != 0xC2) continue;
+      claim[segment.offset + 5] = static_cast<std::uint8_t>(c.height >> 8);
+      claim[segment.offset + 6] = static_cast<std::uint8_t>(c.height);
+      claim[segment.offset + 7] = static_cast<std::uint8_t>(c.width >> 8);
+      claim[segment.offset + 8] = static_cast<std::uint8_t>(c.width);
+      patched = true;
+    }
+    ASSERT_TRUE(patched) << "a frame header";
+    const std::string source = output(c.name);
+    write_bytes(source, claim);
+    const std::string panorama = output(std::string("pano_") + c.name);
+    EXPECT_EQ(stitch::stitch_photo(source.c_str(), panorama.c_str(), 0, 0, 2),
+              stitch::kPhotoJobRefused);
+    EXPECT_FALSE(fs::exists(panorama));
+  }
 }
 
 TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeadersButNotInItsScan) {

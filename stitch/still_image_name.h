@@ -1,7 +1,8 @@
 #pragma once
 // The extension test: a path names a still image when its last four
 // characters are ".jpg" or ".bmp", ignoring case (".jpeg" and ".png" count
-// as videos). Header-only and free of Qt, for the player and the CLI alike.
+// as videos). Header-only and free of Qt, for the player, the converter and
+// the command line alike.
 #include <string_view>
 
 inline bool IsStillImageName(std::string_view path) {

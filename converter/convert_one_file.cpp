@@ -1,0 +1,103 @@
+#include "converter/convert_one_file.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "converter/output_naming.h"
+#include "converter/source_check.h"
+#include "converter/video_job.h"
+#include "libconvert/conversion_binding.h"
+#include "mediainfo/media_length.h"
+#include "stitch/photo_job.h"
+#include "stitch/still_image_name.h"
+
+namespace {
+
+constexpr char kNoFreeName[] = "no free output name in the output directory";
+
+ConversionOutcome Failed(std::string message) {
+  return {ConversionEnd::kFailed, std::string(), std::move(message)};
+}
+
+ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
+  const std::string output =
+      OutputPathFor(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
+  if (output.empty()) return Failed(kNoFreeName);
+  const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
+                                          request.rotation, 0, request.quality);
+  if (result != stitch::kPhotoJobDone)
+    return Failed("This stitching is failed. (code " + std::to_string(result) + ")");
+  return {ConversionEnd::kConverted, output, std::string()};
+}
+
+// Keeps the job's outcome for the thread that waits for it.
+class OutcomeWaiter : public VideoJobObserver {
+ public:
+  void OnVideoJobFinished(const VideoJobOutcome& outcome) override {
+    {
+      std::lock_guard guard(lock_);
+      outcome_ = outcome;
+    }
+    ended_.notify_all();
+  }
+  // The outcome, or nothing when the job is still running after period.
+  std::optional<VideoJobOutcome> WaitFor(std::chrono::milliseconds period) {
+    std::unique_lock guard(lock_);
+    ended_.wait_for(guard, period, [this] { return outcome_.has_value(); });
+    return outcome_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  std::optional<VideoJobOutcome> outcome_;
+};
+
+ConversionOutcome OutcomeOf(const VideoJobOutcome& job) {
+  switch (job.end) {
+    case VideoJobEnd::kConverted: return {ConversionEnd::kConverted, job.outputPath, std::string()};
+    case VideoJobEnd::kStopped: return {ConversionEnd::kStopped, std::string(), job.message};
+    case VideoJobEnd::kFailed: break;
+  }
+  return Failed(job.message);
+}
+
+VideoJobOutcome RunVideoJob(VideoJob& job, OutcomeWaiter& waiter, VideoConversionWatch* watch) {
+  const std::chrono::milliseconds period{kVideoWatchPeriodMs};
+  for (;;) {
+    if (std::optional<VideoJobOutcome> outcome = waiter.WaitFor(period)) return *outcome;
+    if (watch != nullptr) watch->Tick(job);
+  }
+}
+
+ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversionWatch* watch) {
+  const conversion::ConversionLibrary library = conversion::LoadConversionLibrary();
+  if (!library.CanConvert())
+    return Failed(std::string("the conversion library ") + conversion::kConversionLibraryName +
+                  " cannot be loaded");
+  const std::int64_t lengthMs = mediainfo::QueryMediaLengthMs(request.sourcePath);
+  if (lengthMs <= 0) return Failed("the length of the video cannot be read");
+  VideoJobInputs inputs{request.sourcePath, request.outputDirectory, request.quality,
+                        request.rotation,   request.startPercent,    request.endPercent,
+                        lengthMs};
+  // The waiter outlives the job, whose worker reports to it.
+  OutcomeWaiter waiter;
+  VideoJob job(library, waiter);
+  if (watch != nullptr) watch->Begin();
+  std::optional<VideoJobOutcome> outcome;
+  if (job.Post(inputs)) outcome = RunVideoJob(job, waiter, watch);
+  if (watch != nullptr) watch->End(job);
+  if (!outcome) return Failed("the video job cannot be started");
+  return OutcomeOf(*outcome);
+}
+
+}  // namespace
+
+ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversionWatch* watch) {
+  const bool photo = IsStillImageName(request.sourcePath);
+  if (PrepareSource(request.sourcePath, photo) != SourceCheck::kReady)
+    return {ConversionEnd::kRefused, std::string(), SourceRefusalText(request.sourcePath, photo)};
+  return photo ? ConvertPhoto(request) : ConvertVideo(request, watch);
+}

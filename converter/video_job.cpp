@@ -1,0 +1,235 @@
+#include "converter/video_job.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+#include "converter/output_naming.h"
+#include "platform/files.h"
+#include "platform/tick_count.h"
+
+namespace {
+
+// How often a stop is repeated while the library has not returned: a stop
+// that comes before the library registers its run does nothing.
+constexpr std::chrono::milliseconds kStopRepeat{50};
+
+}  // namespace
+
+std::string VideoJobFailureText(int result) {
+  if (result == CONVERT_ERR_OUTPUT_CREATE) return "Failed to create output file.";
+  char text[64];
+  std::snprintf(text, sizeof text, "Failed to convert(errno=%d).", result);
+  return text;
+}
+
+VideoJob::VideoJob(const conversion::ConversionLibrary& library, VideoJobObserver& observer)
+    : library_(library), observer_(observer) {
+  // Without a worker nothing can be posted; without the stopper a stop is
+  // made once, as the library itself offers.
+  try {
+    worker_ = std::thread(&VideoJob::VideoJobThread, this);
+    stopper_ = std::thread(&VideoJob::StopThread, this);
+  } catch (const std::system_error&) {
+  }
+}
+
+VideoJob::~VideoJob() {
+  if (worker_.joinable()) {
+    CancelForClose();
+    {
+      std::lock_guard guard(lock_);
+      exit_ = true;
+    }
+    jobEvent_.Set();
+    worker_.join();
+  }
+  {
+    std::lock_guard guard(lock_);
+    exit_ = true;
+  }
+  changed_.notify_all();
+  if (stopper_.joinable()) stopper_.join();
+}
+
+bool VideoJob::Post(const VideoJobInputs& inputs) {
+  if (!library_.CanConvert() || !worker_.joinable()) return false;
+  {
+    std::lock_guard guard(lock_);
+    if (posted_ || busy_ || closing_) return false;
+    pending_ = inputs;
+    posted_ = true;
+    userStopped_ = false;
+  }
+  progress_.store(0.0f);
+  jobEvent_.Set();
+  return true;
+}
+
+void VideoJob::Stop() {
+  bool inLibrary = false;
+  {
+    std::lock_guard guard(lock_);
+    if (!posted_ && !busy_) return;
+    userStopped_ = true;
+    inLibrary = inLibrary_;
+  }
+  changed_.notify_all();
+  if (inLibrary) library_.stop_transcoding();
+}
+
+void VideoJob::CancelForClose() {
+  std::unique_lock guard(lock_);
+  closing_ = true;
+  if (posted_ || busy_) userStopped_ = true;
+  const bool inLibrary = inLibrary_;
+  guard.unlock();
+  changed_.notify_all();
+  if (inLibrary) library_.stop_transcoding();
+  guard.lock();
+  changed_.wait(guard, [this] { return !posted_ && !busy_ && !reporting_; });
+}
+
+bool VideoJob::IsBusy() const {
+  std::lock_guard guard(lock_);
+  return posted_ || busy_;
+}
+
+int VideoJob::UpdateSecondsLeft() {
+  std::lock_guard guard(estimateLock_);
+  return estimate_.Update(progress_.load(), platform::TickCount());
+}
+
+void VideoJob::VideoJobThread() {
+  for (;;) {
+    jobEvent_.Wait();
+    VideoJobInputs inputs;
+    {
+      std::lock_guard guard(lock_);
+      if (exit_) return;
+      if (!posted_) continue;
+      inputs = std::move(pending_);
+      posted_ = false;
+      busy_ = true;
+    }
+    Report(RunJob(inputs));
+  }
+}
+
+VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
+  VideoJobOutcome outcome;
+  outcome.outputPath = OutputPathFor(inputs.outputDirectory, inputs.sourcePath, OutputKind::kVideo);
+  if (outcome.outputPath.empty()) {
+    outcome.result = CONVERT_ERR_OUTPUT_CREATE;
+    outcome.message = "no free output name in the output directory";
+    progress_.store(0.0f);
+    return outcome;
+  }
+  bool closing = false;
+  {
+    std::lock_guard guard(lock_);
+    closing = closing_;
+  }
+  // A closing owner waits in CancelForClose while the job is busy, so it is
+  // still there if it began closing just now.
+  if (!closing) observer_.OnVideoJobStarted(outcome.outputPath);
+  const VideoJobArguments arguments = BuildVideoJobArguments(
+      inputs.quality, TrimTimesOf(inputs.startPercent, inputs.endPercent, inputs.lengthMs),
+      inputs.sourcePath, outcome.outputPath);
+  progress_.store(0.0f);
+  {
+    std::lock_guard guard(estimateLock_);
+    estimate_.Restart(platform::TickCount());
+  }
+  outcome.result = RunLibrary(arguments, inputs.rotation);
+  EndJob(outcome);
+  return outcome;
+}
+
+int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation) {
+  // The library takes the vector as char**.
+  std::vector<std::string> copies = arguments.arguments;
+  std::vector<char*> vector;
+  for (std::string& argument : copies) vector.push_back(argument.data());
+  {
+    std::lock_guard guard(lock_);
+    if (userStopped_) return CONVERT_ERR_STOPPED;
+    inLibrary_ = true;
+  }
+  changed_.notify_all();
+  library_.setposition_callback(&VideoJob::OnConvertProgress, this);
+  const int result = library_.synth_trans(static_cast<int>(vector.size()), vector.data(), rotation,
+                                          0, arguments.highQualityFlag);
+  library_.setposition_callback(nullptr, nullptr);
+  {
+    std::lock_guard guard(lock_);
+    inLibrary_ = false;
+  }
+  changed_.notify_all();
+  return result;
+}
+
+void VideoJob::EndJob(VideoJobOutcome& outcome) {
+  bool stopped = false;
+  {
+    std::lock_guard guard(lock_);
+    stopped = userStopped_;
+  }
+  // A run that succeeded before the stop reached it keeps its output.
+  if (outcome.result == CONVERT_OK) {
+    progress_.store(100.0f);
+    outcome.end = VideoJobEnd::kConverted;
+    return;
+  }
+  progress_.store(0.0f);
+  if (!stopped) {
+    // A failed run's output name stays as the library left it: what is
+    // there now may be another program's file.
+    outcome.end = VideoJobEnd::kFailed;
+    outcome.message = VideoJobFailureText(outcome.result);
+    return;
+  }
+  // A library may leave its partial output behind when stopped.
+  if (platform::PathExists(outcome.outputPath)) {
+    int error = 0;
+    platform::RemoveFile(outcome.outputPath, &error);
+    std::fprintf(stderr, "ret=%d\n", error);
+  }
+  outcome.end = VideoJobEnd::kStopped;
+  outcome.message = "stopped";
+}
+
+void VideoJob::Report(const VideoJobOutcome& outcome) {
+  bool report = false;
+  {
+    std::lock_guard guard(lock_);
+    busy_ = false;
+    userStopped_ = false;
+    report = reporting_ = !closing_;
+  }
+  changed_.notify_all();
+  if (!report) return;
+  observer_.OnVideoJobFinished(outcome);
+  {
+    std::lock_guard guard(lock_);
+    reporting_ = false;
+  }
+  changed_.notify_all();
+}
+
+void VideoJob::StopThread() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    changed_.wait(guard, [this] { return (exit_ && !inLibrary_) || (userStopped_ && inLibrary_); });
+    if (!inLibrary_) return;
+    guard.unlock();
+    library_.stop_transcoding();
+    guard.lock();
+    changed_.wait_for(guard, kStopRepeat, [this] { return !inLibrary_; });
+  }
+}
+
+void VideoJob::OnConvertProgress(float percent, void* user) {
+  static_cast<VideoJob*>(user)->progress_.store(percent);
+}

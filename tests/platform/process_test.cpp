@@ -1,0 +1,83 @@
+// The platform core's view of the process: environment, program folder,
+// mapped pages, Ctrl-C, terminals and libraries beside the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/environment.h"
+#include "platform/interrupt_scope.h"
+#include "platform/mapped_pages.h"
+#include "platform/module_loader.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace {
+
+TEST(Environment, GivesTheValueOrNothing) {
+  ::setenv("NIVARO_PLATFORM_TEST_VALUE", "on the 2nd", 1);
+  EXPECT_EQ(platform::EnvironmentValue("NIVARO_PLATFORM_TEST_VALUE"), "on the 2nd");
+  ::setenv("NIVARO_PLATFORM_TEST_VALUE", "", 1);
+  EXPECT_EQ(platform::EnvironmentValue("NIVARO_PLATFORM_TEST_VALUE"), "") << "set, but empty";
+  ::unsetenv("NIVARO_PLATFORM_TEST_VALUE");
+  EXPECT_EQ(platform::EnvironmentValue("NIVARO_PLATFORM_TEST_VALUE"), std::nullopt);
+  EXPECT_EQ(platform::EnvironmentValue(nullptr), std::nullopt);
+}
+
+TEST(Process, KnowsItsFolderAndId) {
+  EXPECT_EQ(platform::ProgramFolder(),
+            std::filesystem::canonical(NIVARO_TEST_BINARY_DIR).string() + "/");
+  EXPECT_EQ(platform::ProcessId(), static_cast<unsigned long>(::getpid()));
+}
+
+TEST(ModuleLoader, FindsLibrariesBesideTheProgramOrNothing) {
+  EXPECT_NE(platform::LoadModuleBesideProgram("libm.so.6"), nullptr);
+  EXPECT_EQ(platform::LoadModuleBesideProgram("libnot-beside-the-program.so"), nullptr);
+  EXPECT_EQ(platform::LoadModuleBesideProgram("/no/such/folder/libm.so.6"), nullptr);
+  EXPECT_EQ(platform::LoadModuleBesideProgram(nullptr), nullptr);
+}
+
+TEST(MappedPages, AreZeroAndWritableOrNotThereAtAll) {
+  const std::size_t size = std::size_t{3} << 20;
+  auto* pages = static_cast<unsigned char*>(platform::MapZeroedPages(size));
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages[0], 0);
+  EXPECT_EQ(pages[size - 1], 0);
+  platform::AdviseHugePages(pages, size);
+  std::memset(pages, 0xA5, size);
+  EXPECT_EQ(pages[size - 1], 0xA5);
+  platform::UnmapPages(pages, size);
+  EXPECT_EQ(platform::MapZeroedPages(SIZE_MAX - 4095), nullptr);
+}
+
+TEST(InterruptScope, TurnsCtrlCIntoAFlagForItsScope) {
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  {
+    platform::InterruptScope scope;
+    EXPECT_FALSE(scope.Requested());
+    ::raise(SIGINT);
+    EXPECT_TRUE(scope.Requested()) << "the process lives on and knows";
+  }
+  {
+    platform::InterruptScope next;
+    EXPECT_FALSE(next.Requested()) << "each scope starts afresh";
+  }
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST(Terminal, AFileIsNoTerminal) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(platform::IsTerminal(file));
+  std::fclose(file);
+  EXPECT_FALSE(platform::IsTerminal(nullptr));
+}
+
+}  // namespace
