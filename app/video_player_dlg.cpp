@@ -440,7 +440,7 @@ void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
 // ---- Full screen and the bars ------------------------------------------------
 
 void CVideoPlayerDlg::OnToggleFullScreen() {
-  if (isMaximized()) {
+  if (fullScreen) {
     showNormal();
     if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
     fullScreen = false;
@@ -460,9 +460,11 @@ void CVideoPlayerDlg::OnToggleFullScreen() {
 }
 
 void CVideoPlayerDlg::FitMaximizedWithoutWindowManager() {
-  if (!isMaximized() || !screen()) return;
+  if (!fullScreen || !screen()) return;
   const QRect available = screen()->availableGeometry();
-  if (geometry() != available) setGeometry(available);
+  if (geometry() == available) return;
+  setGeometry(available);
+  setWindowState(windowState() | Qt::WindowMaximized);  // a resize by hand clears it
 }
 
 void CVideoPlayerDlg::OnCaptionHover() {
@@ -589,7 +591,7 @@ bool CVideoPlayerDlg::FilterBorderZone(QWidget* widget, QEvent* e) {
     return false;
   auto* mouse = static_cast<QMouseEvent*>(e);
   const QPoint global = mouse->globalPosition().toPoint();
-  const Qt::Edges edges = isMaximized() ? Qt::Edges() : HitTest(mapFromGlobal(global));
+  const Qt::Edges edges = fullScreen ? Qt::Edges() : HitTest(mapFromGlobal(global));
   switch (type) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton || !edges) return false;
