@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,17 +15,36 @@
 #include "app/notify_player_window.h"
 #include "app/user_folder.h"
 #include "chrome/chrome_messages.h"
+#include "chrome/panel_paint.h"
 #include "platform/dialog_service.h"
 #include "platform/paths.h"
 #include "player/extension_test.h"
 #include "render/video_surface_messages.h"
+#include "skin/skin_image.h"
+#include "skin/skin_painter.h"
 
 using player::PlayerEvent;
+
+// The float panel's hover and the video surface's top strip are one cue.
+static_assert(chrome::UM_FLOAT_HOVER == render::UM_VIDEO_POINTER_TOP);
+
+const char* const CVideoPlayerDlg::kOpenFilter =
+    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf "
+    "*.dat *.mov);;All Files (*)";
 
 namespace {
 
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 597;
+constexpr int kCaptionHeight = 30;
+constexpr int kBottomBand = 55;  // the bottom bar's height below the picture
+constexpr int kFloatBandBottom = 60;
+constexpr int kProgressMs = 500;
+constexpr int kHideDelayMs = 3000;
+constexpr int kStillRedrawMs = 25;
+// Time a window manager has to answer a maximise before the window fits
+// itself to the screen (a bare X server never answers).
+constexpr int kMaximizeAnswerMs = 300;
 
 const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
 const char* const kOpenFailedText =
@@ -38,6 +63,28 @@ bool IsSwallowedKey(const QEvent* event) {
   }
 }
 
+// The text after the last separator, the whole text when there is none.
+QString FileTitle(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+Qt::CursorShape ResizeCursor(Qt::Edges edges) {
+  const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+  const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (horizontal && vertical) {
+    const bool falling = (edges & Qt::LeftEdge) == 0 ? (edges & Qt::BottomEdge) != 0
+                                                    : (edges & Qt::TopEdge) != 0;
+    return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  }
+  return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  return files;
+}
+
 }  // namespace
 
 CVideoPlayerDlg::CVideoPlayerDlg()
@@ -48,6 +95,7 @@ CVideoPlayerDlg::CVideoPlayerDlg()
       videoSurface(this) {
   setObjectName(QString::number(kTemplateId));
   icon = QIcon(":/icons/464.png");
+  skin::LoadSkinImage(kIdlePicture, idlePicture_);
   m_nThemeid = kThemeId;
   std::printf("m_nThemeid=%d\n", m_nThemeid);
   std::fflush(stdout);
@@ -66,9 +114,11 @@ bool CVideoPlayerDlg::OnInitDialog() {
   setGeometry(0, 0, kWindowWidth, kWindowHeight);
   setWindowIcon(icon);
   setWindowTitle("VideoPlayer");
-  QPalette dark = palette();
-  dark.setColor(QPalette::Window, QColor(0x10, 0x12, 0x15));
-  setPalette(dark);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+  // A drop on the window itself (the idle window, where the video surface
+  // is hidden) opens the file too.
+  setAcceptDrops(true);
 
   player.SetNotify(NotifyPlayerWindow);
   videoSurface.hide();
@@ -82,7 +132,8 @@ bool CVideoPlayerDlg::OnInitDialog() {
   RecalcLayout();
 
   userFolder = ResolveUserFolder(platform::TempDirectory());
-  // Enter, Escape and Space never reach the dialog's default handling.
+  // Enter, Escape and Space never reach the dialog's default handling; the
+  // border zones reach over the panels.
   qApp->installEventFilter(this);
   return true;
 }
@@ -91,11 +142,16 @@ void CVideoPlayerDlg::RecalcLayout() {
   if (!initialised_) return;
   const int w = width();
   const int h = height();
-  videoSurface.setGeometry(0, 30, w, h - 85);
-  captionBar.setGeometry(1, 1, w - 2, 30);
-  floatPanel.setGeometry(geometry().left(), geometry().top() + 29, w, 30);
-  bottomBar.setGeometry(1, h - 56, w - 2, 55);
+  videoSurface.setGeometry(0, kCaptionHeight, w, h - 85);
+  captionBar.setGeometry(1, 1, w - 2, kCaptionHeight);
+  PlaceFloatPanel();
+  bottomBar.setGeometry(1, h - 56, w - 2, kBottomBand);
   update();
+}
+
+void CVideoPlayerDlg::PlaceFloatPanel() {
+  floatPanel.setGeometry(geometry().left(), geometry().top() + 29, width(), CFloatDlg::kHeight);
+  floatPanel.LayoutButtons();
 }
 
 void CVideoPlayerDlg::OpenAtStart(const QString& path) {
@@ -108,14 +164,6 @@ bool CVideoPlayerDlg::event(QEvent* e) {
   return platform::DispatchWindowMessage(*this, e) || QDialog::event(e);
 }
 
-bool CVideoPlayerDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (IsSwallowedKey(e) && watched->isWidgetType()) {
-    QWidget* target = static_cast<QWidget*>(watched)->window();
-    if (target == this || target == &floatPanel) return true;
-  }
-  return QDialog::eventFilter(watched, e);
-}
-
 void CVideoPlayerDlg::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   RecalcLayout();
@@ -123,28 +171,63 @@ void CVideoPlayerDlg::resizeEvent(QResizeEvent* e) {
 
 void CVideoPlayerDlg::moveEvent(QMoveEvent* e) {
   QDialog::moveEvent(e);
-  RecalcLayout();  // the float panel follows in screen coordinates
+  PlaceFloatPanel();  // the float panel follows in screen coordinates
 }
 
 platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam wParam,
                                               platform::LParam lParam) {
   switch (message) {
     // The chrome's.
-    case chrome::UM_CLOSE: done(0); break;
     case chrome::UM_PLAY_PAUSE: OnPlayPause(); break;
+    case chrome::UM_VOLUME: OnVolume(lParam); break;
+    case chrome::UM_SEEK: OnSeek(lParam); break;
+    case chrome::UM_CLOSE: done(0); break;
+    case chrome::UM_MINIMIZE: showMinimized(); break;
+    case chrome::UM_OPEN_FILE: OnOpenFile(); break;
+    case chrome::UM_NEXT_FRAME: player.NextFrame(); break;
+    case chrome::UM_MUTE: OnMute(wParam); break;
+    case chrome::UM_TOGGLE_FULLSCREEN: OnToggleFullScreen(); break;
+    case chrome::UM_CAPTION_HOVER: OnCaptionHover(); break;
+    case chrome::UM_CAPTION_LEAVE: RestartHideBarsInFullScreen(); break;
+    case chrome::UM_BOTTOM_HOVER: RestartHideBarsInFullScreen(); break;
+    case chrome::UM_OPEN_CONVERTER: OnOpenConverter(); break;
+    case chrome::UM_FLOAT_LEAVE: OnFloatLeave(); break;
     case chrome::UM_VIEW_COMMAND: OnViewCommand(lParam); break;
     // The player core's.
     case player::UM_PLAYER_EVENT: OnPlayerEvent(player::UnpackPlayerEvent(wParam), lParam); break;
     case player::UM_POSITION: OnPosition(player::UnpackPlayerEvent(wParam), lParam); break;
     // The video surface's.
+    case render::UM_VIDEO_POINTER_TOP: OnVideoPointerTop(); break;
     case render::UM_FRAME_DRAWN: OnFrameDrawn(); break;
     case render::UM_VIEW_DRAG: OnViewDrag(render::UM_VIEW_DRAG.Unpack(lParam)); break;
     case render::UM_VIEW_FLING: OnViewFling(render::UM_VIEW_FLING.Unpack(lParam)); break;
     case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
     case render::UM_VIDEO_DROPFILES: OnVideoDropFiles(lParam); break;
+    case render::UM_VIDEO_LBUTTONDOWN: OnVideoLButtonDown(); break;
     default: break;
   }
   return 0;
+}
+
+// ---- Opening and playback -------------------------------------------------
+
+void CVideoPlayerDlg::OnOpenFile() {
+  if (player.GlMajor() < 2) SendStop();
+  const QStringList files =
+      platform::Dialogs().OpenFiles(this, {QString::fromLatin1(kOpenFilter), true, QString()});
+  if (files.isEmpty()) return;
+  TakePath(files.first());
+  CheckAndStart(true);
+}
+
+void CVideoPlayerDlg::TakePath(const QString& path) {
+  currentPath.clear();
+  if (isStill) {
+    isStill = false;
+    timers_.KillTimer(kTimerStillRedraw);
+  }
+  currentPath = path;
+  isStill = IsStillImagePath(currentPath);
 }
 
 void CVideoPlayerDlg::OnPlayPause() {
@@ -152,41 +235,62 @@ void CVideoPlayerDlg::OnPlayPause() {
   switch (player.State()) {
     case Playing:
       player.Pause();
+      bottomBar.UpdatePlayButton(false);
       break;
     case Paused:
       player.Play();
+      bottomBar.UpdatePlayButton(true);
       break;
     case Opened:
       break;
     case Idle:
     case Stopped:
       if (IsStillImagePath(currentPath)) isStill = true;
-      CheckAndStart();
+      CheckAndStart(false);
+      if (!notQualified) bottomBar.UpdatePlayButton(true);
       break;
   }
 }
 
-void CVideoPlayerDlg::CheckAndStart() {
+void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   notQualified = false;
   if (player.PreparePanoramaSource(isStill, currentPath) != 0) {
+    captionBar.SetFileTitle(FileTitle(currentPath));
+    if (fromDialog && player.State() != Idle) {
+      platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
+                                  player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                                  player::kStopByUserInterface);
+    }
     notQualified = true;
     platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
     return;
   }
+  floatPanel.ConfigureForMedia(currentPath);
   if (!player.OpenForPlayback(currentPath, isStill)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
     return;
   }
   if (isStill) {
-    timers_.SetTimer(kTimerStillRedraw, 25);
+    timers_.SetTimer(kTimerStillRedraw, kStillRedrawMs);
   } else {
     player.Play();
     player.SetNotify(NotifyPlayerWindow);
+    timers_.SetTimer(kTimerProgress, kProgressMs);
   }
   ShowMediaLoaded(currentPath);
 }
 
-void CVideoPlayerDlg::ShowMediaLoaded(const QString&) { videoSurface.show(); }
+void CVideoPlayerDlg::SendStop() {
+  platform::SendWindowMessage(this, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                              player::kStopByUserInterface);
+}
+
+void CVideoPlayerDlg::ShowMediaLoaded(const QString& path) {
+  videoSurface.show();
+  captionBar.SetFileTitle(FileTitle(path));
+  bottomBar.ShowSoundOn();
+}
 
 bool CVideoPlayerDlg::IsCurrent(PlayerEvent event) const {
   return event.generation == 0 || event.generation == player.OpenGeneration();
@@ -194,23 +298,40 @@ bool CVideoPlayerDlg::IsCurrent(PlayerEvent event) const {
 
 void CVideoPlayerDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lParam) {
   if (!IsCurrent(event)) return;
-  if (event.kind == player::kNotifyStopped) {
-    {
-      std::lock_guard lock(positionLock);
-      playbackEnded = true;
-      positionPercent = 0;
-    }
-    player.Stop();
-    if (isStill) timers_.KillTimer(kTimerStillRedraw);
-    videoSurface.hide();
-  } else if (event.kind == player::kNotifyPlaying) {
-    (void)lParam;  // the duration; shown by the bottom bar's total-time text
-    playbackEnded = false;
+  switch (event.kind) {
+    case player::kNotifyStopped:
+      OnStopped();
+      break;
+    case player::kNotifyPaused:
+      bottomBar.UpdatePlayButton(false);
+      break;
+    case player::kNotifyPlaying:
+      playbackEnded = false;
+      bottomBar.UpdatePlayButton(true);
+      if (lParam >= 1) bottomBar.SetTotalTime(lParam);
+      break;
+    default:
+      break;
   }
 }
 
-void CVideoPlayerDlg::OnTimer(int id) {
-  if (id == kTimerStillRedraw) player.RenderTick();
+// A stop and the end of the media alike: the picture is hidden and the
+// file stays, so play opens it again from the start.
+void CVideoPlayerDlg::OnStopped() {
+  {
+    std::lock_guard lock(positionLock);
+    playbackEnded = true;
+    positionPercent = 0;
+  }
+  bottomBar.UpdatePlayButton(false);
+  player.Stop();
+  timers_.KillTimer(kTimerProgress);
+  if (isStill) timers_.KillTimer(kTimerStillRedraw);
+  bottomBar.UpdateTimeDisplay(0, 0);
+  videoSurface.hide();
+  bottomBar.SetTotalTime(0);
+  bottomBar.UpdatePlayButton(false);
+  update();  // the idle picture shows again
 }
 
 void CVideoPlayerDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
@@ -219,6 +340,69 @@ void CVideoPlayerDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
   std::lock_guard lock(positionLock);
   if (!playbackEnded) positionPercent = static_cast<int>(percent);
 }
+
+void CVideoPlayerDlg::OnSeek(platform::LParam percent) {
+  if (player.State() == Idle) return;
+  positionPercent = static_cast<int>(percent);
+  player.SetPosition(static_cast<int>(percent));
+}
+
+void CVideoPlayerDlg::OnVolume(platform::LParam value) {
+  if (player.State() != Idle) player.SetVolume(static_cast<int>(value));
+}
+
+void CVideoPlayerDlg::OnMute(platform::WParam mute) {
+  if (player.State() != Idle) player.SetMute(mute != 0);
+}
+
+// There is no converter window yet: the panel hides and the playback stops
+// at once, before anything else could start a second core.
+void CVideoPlayerDlg::OnOpenConverter() {
+  floatPanel.hide();
+  SendStop();
+}
+
+void CVideoPlayerDlg::OnTimer(int id) {
+  switch (id) {
+    case kTimerProgress: OnProgressTimer(); break;
+    case kTimerHideBars: OnHideBarsTimer(); break;
+    case kTimerHideFloat: OnHideFloatTimer(); break;
+    case kTimerStillRedraw: player.RenderTick(); break;
+    default: break;
+  }
+}
+
+void CVideoPlayerDlg::OnProgressTimer() {
+  bottomBar.UpdateTimeDisplay(positionPercent, player.GetTime());
+}
+
+// ---- Dropped files -----------------------------------------------------------
+
+void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
+  SendStop();
+  const QStringList files = videoSurface.DroppedFiles(drop);
+  if (!files.isEmpty()) {
+    TakePath(files.first());  // only the first file counts
+    platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
+  }
+  videoSurface.FinishDrop(drop);
+}
+
+void CVideoPlayerDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+// No stop first: a drop during playback toggles it, and the dropped file
+// is what the next play after a stop opens.
+void CVideoPlayerDlg::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  TakePath(files.first());
+  platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
+  event->acceptProposedAction();
+}
+
+// ---- Navigation ------------------------------------------------------------
 
 void CVideoPlayerDlg::OnFrameDrawn() {
   if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
@@ -235,8 +419,8 @@ void CVideoPlayerDlg::OnViewFling(const render::ViewVector* speed) {
 void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
   switch (command) {
     case kViewDirection:
-      directionUpsideDown = !directionUpsideDown;
-      player.SetUpsideDown(directionUpsideDown);
+      // The panel flipped its flag before this message arrived.
+      player.SetUpsideDown(floatPanel.IsTurnedOver());
       break;
     case kViewReset:
       player.ResetNavigation();
@@ -253,21 +437,177 @@ void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
   }
 }
 
-void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
-  platform::SendWindowMessage(this, player::UM_PLAYER_EVENT,
-                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
-                              player::kStopByUserInterface);
-  const QStringList files = videoSurface.DroppedFiles(drop);
-  if (!files.isEmpty()) {
-    // Only the first file counts.
-    currentPath.clear();
-    if (isStill) {
-      isStill = false;
-      timers_.KillTimer(kTimerStillRedraw);
-    }
-    currentPath = files.first();
-    isStill = IsStillImagePath(currentPath);
-    platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
+// ---- Full screen and the bars ------------------------------------------------
+
+void CVideoPlayerDlg::OnToggleFullScreen() {
+  if (fullScreen) {
+    showNormal();
+    if (normalGeometry_.isValid()) setGeometry(normalGeometry_);
+    fullScreen = false;
+    captionBar.SetMaximizedLook(true);
+    timers_.KillTimer(kTimerHideBars);
+    captionBar.show();
+    bottomBar.show();
+  } else {
+    normalGeometry_ = geometry();
+    showMaximized();
+    QTimer::singleShot(kMaximizeAnswerMs, this, [this] { FitMaximizedWithoutWindowManager(); });
+    fullScreen = true;
+    captionBar.SetMaximizedLook(false);
+    timers_.SetTimer(kTimerHideBars, kHideDelayMs);
   }
-  videoSurface.FinishDrop(drop);
+  videoSurface.setFocus();
+}
+
+void CVideoPlayerDlg::FitMaximizedWithoutWindowManager() {
+  if (!fullScreen || !screen()) return;
+  const QRect available = screen()->availableGeometry();
+  if (geometry() == available) return;
+  setGeometry(available);
+  setWindowState(windowState() | Qt::WindowMaximized);  // a resize by hand clears it
+}
+
+void CVideoPlayerDlg::OnCaptionHover() {
+  if (!fullScreen) return;
+  captionBar.show();
+  timers_.KillTimer(kTimerHideBars);
+}
+
+void CVideoPlayerDlg::RestartHideBarsInFullScreen() {
+  if (fullScreen) timers_.SetTimer(kTimerHideBars, kHideDelayMs);
+}
+
+void CVideoPlayerDlg::OnHideBarsTimer() {
+  if (floatPanel.isVisible()) return;  // the timer fires again
+  captionBar.hide();
+  bottomBar.hide();
+  timers_.KillTimer(kTimerHideBars);
+}
+
+// ---- The float panel ---------------------------------------------------------
+
+void CVideoPlayerDlg::OnVideoPointerTop() {
+  if (!captionBar.isVisible() || floatPanel.isVisible()) return;
+  PlaceFloatPanel();
+  floatPanel.update();
+  if (!notQualified && (player.State() != Idle || isStill)) {
+    floatPanel.show();
+    timers_.KillTimer(kTimerHideFloat);
+  }
+}
+
+void CVideoPlayerDlg::OnFloatLeave() {
+  if (floatPanel.isVisible()) timers_.SetTimer(kTimerHideFloat, kHideDelayMs);
+}
+
+void CVideoPlayerDlg::OnHideFloatTimer() {
+  if (fullScreen) {
+    if (!captionBar.IsHovered()) captionBar.hide();
+    bottomBar.hide();
+  }
+  floatPanel.hide();
+  timers_.KillTimer(kTimerHideFloat);
+}
+
+void CVideoPlayerDlg::OnVideoLButtonDown() {
+  if (floatPanel.isVisible()) floatPanel.hide();
+}
+
+// ---- The window's own pixels -------------------------------------------------
+
+void CVideoPlayerDlg::paintEvent(QPaintEvent*) {
+  skin::CArcMemDC painter(this, rect());
+  painter.fillRect(rect(), QColor::fromRgb(chrome::kWindowFill));
+  if ((player.State() == Idle || player.State() == Stopped) && !idlePicture_.isNull()) {
+    const QSize picture = skin::SkinImageSize(idlePicture_);
+    const int w = width();
+    const int h = height();
+    // Wider than the window: its middle columns.
+    const int shownWidth = std::min(picture.width(), w);
+    const int sourceX = (picture.width() - shownWidth) / 2;
+    QRect source(sourceX, 0, shownWidth, picture.height());
+    QRect target((w - shownWidth) / 2, (h - picture.height()) / 2, shownWidth, picture.height());
+    if (picture.height() + 85 >= h) {
+      // Too tall for the space between the bars: its middle rows.
+      const int shownHeight = h - 85;
+      source.setRect(sourceX, (picture.height() - shownHeight) / 2, shownWidth, shownHeight);
+      target.setRect(target.x(), kCaptionHeight, shownWidth, shownHeight);
+    }
+    skin::DrawSkinImage(painter, target, idlePicture_, source);
+  }
+  painter.end();
+  if (isStill && videoSurface.isVisible()) player.RenderTick();
+}
+
+void CVideoPlayerDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    platform::SendWindowMessage(this, render::UM_VIDEO_LBUTTONDOWN, 0, 0);
+  QDialog::mousePressEvent(event);
+}
+
+void CVideoPlayerDlg::mouseMoveEvent(QMouseEvent* event) {
+  const int y = static_cast<int>(event->position().y());
+  if (fullScreen) {
+    if (y <= kCaptionHeight) captionBar.show();
+    if (y >= height() - kBottomBand) bottomBar.show();
+  }
+  if (y >= kCaptionHeight && y <= kFloatBandBottom) {
+    if (captionBar.isVisible() && !floatPanel.isVisible() && !isStill) {
+      platform::PostWindowMessage(this, render::UM_VIDEO_POINTER_TOP, 0, 0);
+      PlaceFloatPanel();
+    }
+  } else {
+    platform::PostWindowMessage(this, chrome::UM_FLOAT_LEAVE, 0, 0);
+  }
+  QDialog::mouseMoveEvent(event);
+}
+
+Qt::Edges CVideoPlayerDlg::HitTest(QPoint pos) const {
+  Qt::Edges edges;
+  if (pos.x() < kBorderZone) edges |= Qt::LeftEdge;
+  if (pos.x() >= width() - kBorderZone) edges |= Qt::RightEdge;
+  if (pos.y() < kBorderZone) edges |= Qt::TopEdge;
+  if (pos.y() >= height() - kBorderZone) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+bool CVideoPlayerDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (!watched->isWidgetType()) return QDialog::eventFilter(watched, e);
+  QWidget* widget = static_cast<QWidget*>(watched);
+  if (IsSwallowedKey(e)) {
+    QWidget* target = widget->window();
+    if (target == this || target == &floatPanel) return true;
+  }
+  if (widget->window() == this && FilterBorderZone(widget, e)) return true;
+  return QDialog::eventFilter(watched, e);
+}
+
+// A press within the zone starts a resize wherever it lands in the window;
+// a hand-followed resize takes the moves until the release.
+bool CVideoPlayerDlg::FilterBorderZone(QWidget* widget, QEvent* e) {
+  const auto type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(e);
+  const QPoint global = mouse->globalPosition().toPoint();
+  const Qt::Edges edges = fullScreen ? Qt::Edges() : HitTest(mapFromGlobal(global));
+  switch (type) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() != Qt::LeftButton || !edges) return false;
+      resize_.Begin(this, global, edges);
+      return true;
+    case QEvent::MouseMove:
+      if (resize_.IsFollowing() && (mouse->buttons() & Qt::LeftButton)) return resize_.Follow(global);
+      if (mouse->buttons() == Qt::NoButton) {
+        if (edges) setCursor(ResizeCursor(edges));
+        else unsetCursor();
+        (void)widget;
+      }
+      return false;
+    default:
+      if (!resize_.IsFollowing()) return false;
+      resize_.End();
+      return true;
+  }
 }

@@ -4,10 +4,14 @@
 // receives every player window message in WindowProc.
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <mutex>
 
-#include "chrome/panels.h"
+#include "chrome/bottom_dlg.h"
+#include "chrome/caption_dlg.h"
+#include "chrome/float_dlg.h"
+#include "chrome/window_drag.h"
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "player/media_player.h"
@@ -21,6 +25,19 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
  public:
   static constexpr int kTemplateId = 102;
   static constexpr int kThemeId = 2;
+  static constexpr int kIdlePicture = 463;
+  // Within this many pixels of the window's edge a press resizes it. The
+  // panels cover the window's own one-pixel frame, so the zones reach over
+  // their edges too.
+  static constexpr int kBorderZone = 5;
+
+  static constexpr int kTimerProgress = 1;
+  static constexpr int kTimerHideBars = 3;
+  static constexpr int kTimerHideFloat = 4;
+  static constexpr int kTimerStillRedraw = 5;
+
+  // The open-file dialog's filter.
+  static const char* const kOpenFilter;
 
   CVideoPlayerDlg();
   ~CVideoPlayerDlg() override;
@@ -29,6 +46,9 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void RecalcLayout();
   // Opens path once the window runs, as a drop on the window would.
   void OpenAtStart(const QString& path);
+  // The resize edges of a point in window coordinates (none: not a zone).
+  Qt::Edges HitTest(QPoint pos) const;
+  bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
@@ -50,32 +70,61 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   int positionPercent = 0;
   std::mutex positionLock;
   QString userFolder;
-  // The Direction state: flipped by each Direction command until the
-  // floating view panel keeps it.
-  bool directionUpsideDown = false;
-
-  static constexpr int kTimerStillRedraw = 5;
 
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // Playback control.
+  void OnOpenFile();
   void OnPlayPause();
-  void CheckAndStart();
+  void CheckAndStart(bool fromDialog);
+  void SendStop();
+  void TakePath(const QString& path);
   // False for an engine event of a file that has since been replaced.
   bool IsCurrent(player::PlayerEvent event) const;
   void OnPlayerEvent(player::PlayerEvent event, platform::LParam lParam);
+  void OnStopped();
   void OnPosition(player::PlayerEvent event, platform::LParam percent);
+  void OnSeek(platform::LParam percent);
+  void OnVolume(platform::LParam value);
+  void OnMute(platform::WParam mute);
+  void OnOpenConverter();
   void ShowMediaLoaded(const QString& path);
   void OnTimer(int id);
+  void OnProgressTimer();
+  // Navigation.
   void OnFrameDrawn();
   void OnViewCommand(platform::LParam command);
   void OnViewDrag(const render::ViewVector* amount);
   void OnViewFling(const render::ViewVector* speed);
   void OnVideoDropFiles(platform::LParam drop);
+  // Chrome: full screen and the bars.
+  void OnToggleFullScreen();
+  void OnCaptionHover();
+  void RestartHideBarsInFullScreen();
+  void OnHideBarsTimer();
+  void FitMaximizedWithoutWindowManager();
+  // The float panel.
+  void PlaceFloatPanel();
+  void OnVideoPointerTop();
+  void OnFloatLeave();
+  void OnHideFloatTimer();
+  void OnVideoLButtonDown();
+  // Border zones over the window and its panels.
+  bool FilterBorderZone(QWidget* widget, QEvent* event);
+
+  QImage idlePicture_;
   bool initialised_ = false;
+  QRect normalGeometry_;
+  chrome::WindowDrag resize_;
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
 };

@@ -1,6 +1,8 @@
 #pragma once
 // What the player window's chrome (caption bar, bottom bar, float panel)
-// posts to the player window.
+// posts to the player window. The bottom bar's stop button posts the
+// player core's UM_PLAYER_EVENT (player/player_notifications.h) with a stop
+// asked for by the user interface.
 #include "platform/messages.h"
 
 namespace chrome {
@@ -16,7 +18,7 @@ constexpr unsigned UM_MUTE = 1156;  // wParam 1 mute, 0 sound on
 constexpr unsigned UM_TOGGLE_FULLSCREEN = 1157;
 constexpr unsigned UM_CAPTION_HOVER = 1164;
 constexpr unsigned UM_CAPTION_LEAVE = 1165;
-constexpr unsigned UM_BOTTOM_HOVER = 1167;
+constexpr unsigned UM_BOTTOM_HOVER = 1167;  // on hover and on leave
 constexpr unsigned UM_OPEN_CONVERTER = 1172;
 constexpr unsigned UM_FLOAT_HOVER = 1173;  // the number of the surface's pointer-top cue
 constexpr unsigned UM_FLOAT_LEAVE = 1174;

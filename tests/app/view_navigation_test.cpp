@@ -42,8 +42,14 @@ class ViewNavigation : public testing::Test {
     ASSERT_TRUE(dialogs.messageBoxes.empty());
   }
 
+  // Direction is the panel's button, which keeps the turned-over flag that
+  // the window reads; the others are posted as the buttons post them.
   void Command(int value) {
-    platform::PostWindowMessage(&window, chrome::UM_VIEW_COMMAND, 0, value);
+    if (value == kViewDirection) {
+      window.floatPanel.Button(CFloatDlg::kDirectionId)->click();
+    } else {
+      platform::PostWindowMessage(&window, chrome::UM_VIEW_COMMAND, 0, value);
+    }
     QCoreApplication::sendPostedEvents(&window);
   }
 
@@ -109,7 +115,7 @@ TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 5.0f; })) << "the lowest pitch";
 
   Command(kViewDirection);
-  EXPECT_TRUE(window.directionUpsideDown);
+  EXPECT_TRUE(window.floatPanel.IsTurnedOver());
   EXPECT_TRUE(Renderer().State().upsideDown);
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 175.0f; }))
       << "turned over the in-dome view looks from 115 to 175";
@@ -143,7 +149,7 @@ TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   Command(kViewHalfball);
   ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == kViewHalfball; }));
   Command(kViewDirection);
-  EXPECT_FALSE(window.directionUpsideDown);
+  EXPECT_FALSE(window.floatPanel.IsTurnedOver());
   EXPECT_FALSE(Renderer().State().upsideDown);
 
   // No view button sends another value.

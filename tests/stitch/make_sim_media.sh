@@ -33,6 +33,9 @@ make dual_photo_2880x1440_seam.jpg --kind dual --media photo --size 2880x1440 \
   --seam 12 --seam-warp 0.6
 make dual_video_1920x960_seam.mp4 --kind dual --media video --size 1920x960 \
   --curve 0 --fov 190 --lens1 481,480,476 --lens2 479,478.5,475 --seam 8 --duration 1 --audio
+# A dual-lens video long enough to pause, seek and step through by hand.
+make dual_video_960x480_6s.mp4 --kind dual --media video --size 960x480 \
+  --curve 0 --fov 190 --duration 6 --audio
 # Smooth scenes, whose colours survive JPEG: the stitcher must find them.
 make single_photo_smooth.jpg --kind single --media photo --size 1440x1080 --scene smooth \
   --quality 98 --centre 960,540 --radius 545

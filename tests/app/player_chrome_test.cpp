@@ -1,0 +1,322 @@
+// The player as a user meets it: the real window under Xvfb with Mesa and
+// the real media engine, driven by real mouse and key events on its caption
+// bar, bottom bar and float panel, with the simulator's camera files.
+#include <gtest/gtest.h>
+#include <vlc/vlc.h>
+
+#include <GL/glew.h>
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <map>
+#include <mutex>
+
+#include "app/video_player_dlg.h"
+#include "platform/dialog_service.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+const QString kMedia = NIVARO_TEST_MEDIA_DIR;
+const QString kSim = NIVARO_SIM_MEDIA_DIR;
+const QString kDualVideo = kSim + "/dual_video_960x480_6s.mp4";  // 6 s, with sound
+
+class PlayerChrome : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetDialogService(&dialogs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override { platform::SetDialogService(nullptr); }
+
+  void Click(QWidget* widget, QPoint at = QPoint()) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+    QCoreApplication::sendPostedEvents();
+  }
+  void OpenByDialog(const QString& path) {
+    dialogs.openFileAnswers.push_back({path});
+    Click(&window.bottomBar.OpenFileButton());
+  }
+  void DropOnWindow(const QStringList& files, QPoint at) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+  }
+  std::vector<int> ShownPanelButtons() {
+    std::vector<int> shown;
+    for (int id : {CFloatDlg::kDirectionId, CFloatDlg::kResetId, CFloatDlg::kSphereId,
+                   CFloatDlg::kTileId, CFloatDlg::kHalfballId, CFloatDlg::kIndomeId,
+                   CFloatDlg::kLayerId})
+      if (window.floatPanel.Button(id)->isVisibleTo(&window.floatPanel)) shown.push_back(id);
+    return shown;
+  }
+  // The pointer to the top strip of the picture. Qt drops a move to where
+  // the pointer already is, so it comes from lower down.
+  void PointToTheTop() {
+    QTest::mouseMove(&window.videoSurface, QPoint(500, 200));
+    QTest::mouseMove(&window.videoSurface, QPoint(500, 10));
+    QCoreApplication::sendPostedEvents();
+  }
+  libvlc_media_player_t* Engine() { return window.player.EngineMediaPlayer(); }
+
+  platform::ScriptedDialogs dialogs;
+  CVideoPlayerDlg window;
+};
+
+TEST_F(PlayerChrome, PlaysADualLensVideoFromTheOpenFileButton) {
+  OpenByDialog(kDualVideo);
+  ASSERT_EQ(dialogs.openFileRequests.size(), 1u);
+  EXPECT_EQ(dialogs.openFileRequests[0].filter, CVideoPlayerDlg::kOpenFilter);
+  EXPECT_TRUE(dialogs.openFileRequests[0].multiple);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+  EXPECT_TRUE(window.videoSurface.isVisible());
+  EXPECT_EQ(window.captionBar.FileTitle(), "dual_video_960x480_6s.mp4");
+  // The simulator made it 6 s long; the elapsed time follows timer 1.
+  ASSERT_TRUE(WaitUntil([&] { return window.bottomBar.TotalText() == "00:00:06"; }));
+  EXPECT_TRUE(window.bottomBar.ShowsPauseLook());
+  ASSERT_TRUE(WaitUntil([&] { return window.bottomBar.ElapsedText() == "00:00:01"; }));
+
+  // Pause and resume by the play button: the same open, not a new one.
+  const std::uint32_t open = window.player.OpenGeneration();
+  Click(&window.bottomBar.PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Paused; }));
+  EXPECT_FALSE(window.bottomBar.ShowsPauseLook());
+
+  // Right steps one frame while paused.
+  auto framesDrawn = [&] { return window.player.Renderer()->Statistics().framesDrawn; };
+  QTest::qWait(200);
+  const std::uint64_t pausedAt = framesDrawn();
+  window.bottomBar.setFocus();
+  QTest::keyClick(&window.bottomBar, Qt::Key_Right);
+  ASSERT_TRUE(WaitUntil([&] { return framesDrawn() > pausedAt; }));
+  EXPECT_EQ(window.player.State(), Paused);
+
+  Click(&window.bottomBar.PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  EXPECT_EQ(window.player.OpenGeneration(), open);
+
+  // Seek to the middle of the bar: half of the video at once.
+  CSliderCtrlEx& seek = window.bottomBar.SeekSlider();
+  Click(&seek, QPoint(seek.width() / 2, 7));
+  ASSERT_TRUE(WaitUntil([&] { return libvlc_media_player_get_position(Engine()) >= 0.49f; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.positionPercent >= 49; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.GetTime() >= 3000; }));
+
+  // Volume: the bar's end is 80, the engine's 100.
+  CSliderVolume& volume = window.bottomBar.VolumeSlider();
+  Click(&volume, QPoint(volume.ChannelRect().right() + 5, volume.height() / 2));
+  ASSERT_EQ(volume.value(), 80);
+  ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_volume(Engine()) == 100; }));
+  // Mute and sound on again.
+  Click(&window.bottomBar.VolButton());
+  ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_mute(Engine()) == 1; }));
+  Click(&window.bottomBar.VolButton());
+  ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_mute(Engine()) == 0; }));
+
+  // The end of the media stops and hides the picture; play opens it again.
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }, 15000));
+  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_EQ(window.bottomBar.TotalText(), "00:00:00");
+  EXPECT_FALSE(window.bottomBar.ShowsPauseLook());
+  EXPECT_FALSE(window.IsTimerRunning(CVideoPlayerDlg::kTimerProgress));
+  Click(&window.bottomBar.PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  EXPECT_GT(window.player.OpenGeneration(), open);
+  EXPECT_LT(window.player.GetTime(), 3000);
+
+  // Stop by its button.
+  Click(&window.bottomBar.StopButton());
+  EXPECT_EQ(window.player.State(), Stopped);
+  EXPECT_FALSE(window.videoSurface.isVisible());
+}
+
+TEST_F(PlayerChrome, ADropOnTheIdleWindowOpensTheFirstFile) {
+  ASSERT_FALSE(window.videoSurface.isVisible());
+  DropOnWindow({kDualVideo, kMedia + "/plain_320x180.mp4", kMedia + "/pano_640x320.mp4"},
+               QPoint(500, 300));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  EXPECT_EQ(window.currentPath, kDualVideo);
+  EXPECT_TRUE(window.videoSurface.isVisible());
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+TEST_F(PlayerChrome, RefusesASixteenByNineFileAndNamesIt) {
+  OpenByDialog(kMedia + "/plain_320x180.mp4");
+  ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+  EXPECT_EQ(dialogs.messageBoxes[0].text, "This file is not captured by a qualified camera!");
+  EXPECT_TRUE(dialogs.messageBoxes[0].title.isEmpty());
+  EXPECT_EQ(window.captionBar.FileTitle(), "plain_320x180.mp4");
+  EXPECT_TRUE(window.notQualified);
+  EXPECT_EQ(window.player.State(), Idle);
+  // The panel does not come for a refused file.
+  QTest::mouseMove(&window, QPoint(500, 45));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window.floatPanel.isVisible());
+}
+
+// The float panel comes with the pointer at the top of the picture; its
+// buttons switch the renderer's mode and what it draws.
+TEST_F(PlayerChrome, TheFloatPanelSwitchesTheViewsOfASingleLensPhoto) {
+  window.OpenAtStart(kSim + "/single_photo_1440x1080.jpg");
+  ASSERT_TRUE(WaitUntil([&] {
+    return window.videoSurface.isVisible() && window.player.Renderer() &&
+           window.player.Renderer()->State().appliedMode == kViewHalfball;
+  }));
+  std::mutex lock;
+  std::map<int, std::vector<unsigned char>> drawn;  // mode -> a grid of pixels
+  window.player.Renderer()->SetAfterDraw([&](const RenderState& state) {
+    std::vector<unsigned char> grid;
+    for (int y = 40; y < 500; y += 60)
+      for (int x = 40; x < 1000; x += 60) {
+        unsigned char p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        grid.insert(grid.end(), p, p + 3);
+      }
+    std::lock_guard guard(lock);
+    drawn[state.currentMode] = grid;
+  });
+  auto drawnIn = [&](int mode) {
+    std::lock_guard guard(lock);
+    return drawn.count(mode) ? drawn[mode] : std::vector<unsigned char>();
+  };
+
+  PointToTheTop();
+  ASSERT_TRUE(WaitUntil([&] { return window.floatPanel.isVisible(); }));
+  EXPECT_EQ(window.floatPanel.geometry(), QRect(window.x(), window.y() + 29, window.width(), 30));
+  EXPECT_EQ(ShownPanelButtons(),
+            (std::vector<int>{CFloatDlg::kDirectionId, CFloatDlg::kResetId,
+                              CFloatDlg::kHalfballId, CFloatDlg::kIndomeId, CFloatDlg::kLayerId}));
+  ASSERT_TRUE(WaitUntil([&] { return !drawnIn(kViewHalfball).empty(); }));
+
+  const struct {
+    int button, mode;
+  } switches[] = {{CFloatDlg::kIndomeId, kViewIndome},
+                  {CFloatDlg::kLayerId, kViewLayer},
+                  {CFloatDlg::kHalfballId, kViewHalfball}};
+  for (const auto& s : switches) {
+    Click(window.floatPanel.Button(s.button));
+    EXPECT_EQ(window.player.ViewMode(), s.mode);
+    ASSERT_TRUE(WaitUntil([&] { return window.player.Renderer()->State().currentMode == s.mode; }));
+    ASSERT_TRUE(WaitUntil([&] { return !drawnIn(s.mode).empty(); }));
+  }
+  EXPECT_NE(drawnIn(kViewIndome), drawnIn(kViewHalfball));
+  EXPECT_NE(drawnIn(kViewLayer), drawnIn(kViewHalfball));
+  EXPECT_NE(drawnIn(kViewLayer), drawnIn(kViewIndome));
+
+  // Direction turns the picture over; a click on the picture hides the panel.
+  Click(window.floatPanel.Button(CFloatDlg::kDirectionId));
+  EXPECT_TRUE(window.player.Renderer()->State().upsideDown);
+  Click(&window.videoSurface, QPoint(500, 300));
+  EXPECT_FALSE(window.floatPanel.isVisible());
+  window.player.Renderer()->SetAfterDraw(nullptr);
+}
+
+TEST_F(PlayerChrome, TheFloatPanelOffersTheSphereViewsForADualLensVideo) {
+  OpenByDialog(kDualVideo);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  PointToTheTop();
+  ASSERT_TRUE(WaitUntil([&] { return window.floatPanel.isVisible(); }));
+  EXPECT_EQ(ShownPanelButtons(), (std::vector<int>{CFloatDlg::kDirectionId, CFloatDlg::kResetId,
+                                                   CFloatDlg::kSphereId, CFloatDlg::kTileId}));
+  Click(window.floatPanel.Button(CFloatDlg::kTileId));
+  ASSERT_TRUE(WaitUntil([&] { return window.player.Renderer()->State().currentMode == kViewTile; }));
+  // It leaves 3 s after the pointer left it.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&window.floatPanel, &leave);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.IsTimerRunning(CVideoPlayerDlg::kTimerHideFloat));
+  ASSERT_TRUE(WaitUntil([&] { return !window.floatPanel.isVisible(); }, 6000));
+}
+
+TEST_F(PlayerChrome, FullScreenHidesTheBarsAndTheBottomBandBringsTheBottomBarBack) {
+  window.OpenAtStart(kMedia + "/pano_800x400.jpg");
+  ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
+  Click(&window.captionBar.MaxButton());
+  EXPECT_TRUE(window.fullScreen);
+  EXPECT_TRUE(window.isMaximized());
+  EXPECT_EQ(window.captionBar.MaxButton().TooltipText(), QString::fromUtf8("还原"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return !window.captionBar.isVisible() && !window.bottomBar.isVisible();
+  }, 6000));
+  QTest::mouseMove(&window, QPoint(400, window.height() - 20));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(window.bottomBar.isVisible());
+  EXPECT_FALSE(window.captionBar.isVisible());
+  QTest::mouseMove(&window, QPoint(400, 10));
+  EXPECT_TRUE(window.captionBar.isVisible());
+
+  // A double-click on the caption bar restores the window and its bars.
+  QTest::mouseDClick(&window.captionBar, Qt::LeftButton, {}, QPoint(300, 15));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(window.fullScreen);
+  EXPECT_FALSE(window.isMaximized());
+  EXPECT_EQ(window.captionBar.MaxButton().TooltipText(), QString::fromUtf8("最大化"));
+  EXPECT_TRUE(window.bottomBar.isVisible());
+  EXPECT_FALSE(window.IsTimerRunning(CVideoPlayerDlg::kTimerHideBars));
+}
+
+TEST_F(PlayerChrome, TheCaptionBarMovesTheWindowAndItsEdgesResizeIt) {
+  const QPoint start = window.pos();
+  QTest::mousePress(&window.captionBar, Qt::LeftButton, {}, QPoint(300, 15));
+  QTest::mouseMove(&window.captionBar, QPoint(400, 60));
+  QTest::mouseRelease(&window.captionBar, Qt::LeftButton, {}, QPoint(400, 60));
+  ASSERT_TRUE(WaitUntil([&] { return window.pos() != start; }));
+  EXPECT_EQ(window.pos(), start + QPoint(100, 45));
+
+  // The right edge over the caption bar and the bottom-right corner over
+  // the bottom bar: within 5 pixels of the window's edge.
+  const QSize size = window.size();
+  const int right = window.captionBar.width() - 2;  // window x: width - 2
+  QTest::mousePress(&window.captionBar, Qt::LeftButton, {}, QPoint(right, 15));
+  QTest::mouseMove(&window.captionBar, QPoint(right + 40, 15));
+  QTest::mouseRelease(&window.captionBar, Qt::LeftButton, {}, QPoint(right + 40, 15));
+  ASSERT_TRUE(WaitUntil([&] { return window.width() == size.width() + 40; }));
+  EXPECT_EQ(window.height(), size.height());
+  EXPECT_EQ(window.pos(), start + QPoint(100, 45)) << "a resize is not a move";
+
+  const QPoint corner(window.bottomBar.width() - 1, window.bottomBar.height() - 2);
+  QTest::mousePress(&window.bottomBar, Qt::LeftButton, {}, corner);
+  QTest::mouseMove(&window.bottomBar, corner + QPoint(-20, 30));
+  QTest::mouseRelease(&window.bottomBar, Qt::LeftButton, {}, corner + QPoint(-20, 30));
+  ASSERT_TRUE(WaitUntil([&] { return window.height() == size.height() + 30; }));
+  EXPECT_EQ(window.width(), size.width() + 20);
+
+  // Away from the edges a press on the bottom bar resizes nothing.
+  QTest::mousePress(&window.bottomBar, Qt::LeftButton, {}, QPoint(20, 10));
+  QTest::mouseMove(&window.bottomBar, QPoint(60, 40));
+  QTest::mouseRelease(&window.bottomBar, Qt::LeftButton, {}, QPoint(60, 40));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.size(), QSize(size.width() + 20, size.height() + 30));
+}
+
+TEST_F(PlayerChrome, MinimiseAndCloseAct) {
+  Click(&window.captionBar.MinButton());
+  EXPECT_TRUE(window.isMinimized());
+  window.showNormal();
+  bool finished = false;
+  QObject::connect(&window, &QDialog::finished, [&] { finished = true; });
+  Click(&window.captionBar.CloseButton());
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(PlayerChrome, TheConverterButtonStopsPlaybackAtOnce) {
+  OpenByDialog(kDualVideo);
+  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  QTest::mouseClick(&window.bottomBar.ConverterButton(), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(&window);  // the button's message only
+  EXPECT_EQ(window.player.State(), Stopped);
+  EXPECT_FALSE(window.floatPanel.isVisible());
+}
+
+}  // namespace
