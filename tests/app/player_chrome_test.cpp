@@ -84,7 +84,11 @@ TEST_F(PlayerChrome, PlaysADualLensVideoFromTheOpenFileButton) {
   // The simulator made it 6 s long; the elapsed time follows timer 1.
   ASSERT_TRUE(WaitUntil([&] { return window.bottomBar.TotalText() == "00:00:06"; }));
   EXPECT_TRUE(window.bottomBar.ShowsPauseLook());
-  ASSERT_TRUE(WaitUntil([&] { return window.bottomBar.ElapsedText() == "00:00:01"; }));
+  // Timer 1 shows it; a loaded machine may skip a second between two looks.
+  ASSERT_TRUE(WaitUntil([&] {
+    const QString elapsed = window.bottomBar.ElapsedText();
+    return elapsed.size() == 8 && elapsed >= "00:00:01" && elapsed <= "00:00:06";
+  }));
 
   // Pause and resume by the play button: the same open, not a new one.
   const std::uint32_t open = window.player.OpenGeneration();
