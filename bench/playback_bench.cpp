@@ -1,100 +1,122 @@
 // Playback of a camera video through the whole pipeline (engine decode,
-// video callbacks, live stitching on the GPU), measured:
+// video callbacks, live stitching on the GPU), in the real player window
+// with its bars shown and its timers running, measured:
 //   playback_bench VIDEO
 // prints frames decoded / drawn / lost, the draw callback's CPU and wall
-// time per frame and the time from Play to the first drawn frame, for a
-// cold first run and a warm second run. Needs a display (Xvfb will do).
+// time per frame, the time from Play to the first drawn frame and the
+// window thread's CPU per second of playback, for a cold first run and a
+// warm second run. Needs a display (Xvfb will do).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
+#include "app/video_player_dlg.h"
+#include "chrome/chrome_messages.h"
 #include "mediainfo/media_info.h"
 #include "mediainfo/media_size.h"
-#include "platform/messages.h"
-#include "player/media_player.h"
-#include "player/player_host.h"
 #include "player/player_notifications.h"
-#include "render/video_control.h"
-#include "render/video_surface_messages.h"
 
 namespace {
 
-std::atomic<bool> ended{false};
-
-void OnNotify(CMediaPlayer*, int kind, int, std::int32_t, std::uint32_t) {
-  if (kind == player::kNotifyStopped) ended = true;
+std::int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
-
-// The player window's share of playback: each drawn frame runs RenderTick on
-// the window thread, which is where a draw holding the lock is felt.
-class OwnerWindow : public QWidget, public platform::MessageTarget {
- public:
-  CMediaPlayer* core = nullptr;
-  platform::LResult WindowProc(unsigned message, platform::WParam, platform::LParam) override {
-    if (message == render::UM_FRAME_DRAWN && core) core->RenderTick();
-    return 0;
-  }
-  bool event(QEvent* e) override {
-    return platform::DispatchWindowMessage(*this, e) || QWidget::event(e);
-  }
-};
 
 struct FrameWatch {
   QElapsedTimer sincePlay;
-  qint64 firstFrameMs = -1;
   // When each frame was drawn (ms since Play), written on the drawing thread.
   std::vector<qint64> drawnAtMs = std::vector<qint64>(100000);
   std::atomic<std::size_t> drawn{0};
 };
-
-// The renderer's own count, so frames of an earlier run still queued as
-// messages cannot count as this run's first.
-bool AnyFrameDrawn(CMediaPlayer& core) {
-  return core.Renderer()->Statistics().framesDrawn > 0;
-}
 
 struct RunResult {
   libvlc_media_stats_t stats{};
   DrawStatistics draw{};
   qint64 firstFrameMs = -1;
   qint64 wallMs = 0;
+  std::int64_t uiCpuNanoseconds = 0;
   std::vector<qint64> drawnAtMs;
 };
 
-bool PlayOnce(CMediaPlayer& core, FrameWatch& watch, const QString& path, RunResult* result) {
-  if (core.PreparePanoramaSource(false, path) != 0) {
-    std::fprintf(stderr, "playback_bench: %s is not a panorama source\n", qPrintable(path));
+// The player window as a user runs it; the bench only looks on as the
+// window's own messages pass: the play click starts the clocks, the end of
+// the media stops them (before the window stops the engine, so the
+// engine's counts are still there).
+class BenchedWindow : public CVideoPlayerDlg {
+ public:
+  FrameWatch watch;
+  RunResult* result = nullptr;
+  QEventLoop* loop = nullptr;
+  std::int64_t cpuAtPlay = 0;
+
+  platform::LResult WindowProc(unsigned message, platform::WParam wParam,
+                               platform::LParam lParam) override {
+    if (message == chrome::UM_PLAY_PAUSE && result) {
+      CVideoPlayerDlg::WindowProc(message, wParam, lParam);
+      // The first open makes the renderer, so it is hooked only now; the
+      // engine's first frame comes long after Play returns.
+      if (!player.Renderer()) return 0;
+      StartWatch();
+      watch.sincePlay.start();
+      cpuAtPlay = ThreadCpuNanoseconds();
+      return 0;
+    }
+    if (message == player::UM_PLAYER_EVENT && result && lParam == player::kStopAtEndOfMedia) {
+      const player::PlayerEvent event = player::UnpackPlayerEvent(wParam);
+      if (event.kind == player::kNotifyStopped && event.generation == player.OpenGeneration())
+        Finish();
+    }
+    return CVideoPlayerDlg::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  void StartWatch() {
+    player.Renderer()->ResetStatistics();
+    watch.drawn = 0;
+    player.Renderer()->SetAfterDraw([this](const RenderState&) {
+      const std::size_t index = watch.drawn.fetch_add(1);
+      if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
+    });
+  }
+
+  void Finish() {
+    result->uiCpuNanoseconds = ThreadCpuNanoseconds() - cpuAtPlay;
+    result->wallMs = watch.sincePlay.elapsed();
+    libvlc_media_get_stats(player.EngineMedia(), &result->stats);
+    result->draw = player.Renderer()->Statistics();
+    player.Renderer()->SetAfterDraw(nullptr);
+    const std::size_t drawn = std::min(watch.drawn.load(), watch.drawnAtMs.size());
+    result->drawnAtMs.assign(watch.drawnAtMs.begin(),
+                             watch.drawnAtMs.begin() + static_cast<std::ptrdiff_t>(drawn));
+    if (drawn > 0) result->firstFrameMs = result->drawnAtMs.front();
+    result = nullptr;
+    if (loop) loop->quit();
+  }
+};
+
+// Plays the file once from the window's own play message, in the window's
+// own event loop, until the end of the media.
+bool PlayOnce(BenchedWindow& window, const QString& path, RunResult* result) {
+  QEventLoop loop;
+  window.result = result;
+  window.loop = &loop;
+  window.OpenAtStart(path);
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
+  window.loop = nullptr;
+  if (window.result) {
+    window.result = nullptr;
+    std::fprintf(stderr, "playback_bench: %s did not play to its end\n", qPrintable(path));
     return false;
   }
-  if (!core.OpenForPlayback(path, false)) return false;
-  ended = false;
-  watch.firstFrameMs = -1;
-  core.Renderer()->ResetStatistics();
-  watch.drawn = 0;
-  core.Renderer()->SetAfterDraw([&watch](const RenderState&) {
-    const std::size_t index = watch.drawn.fetch_add(1);
-    if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
-  });
-  watch.sincePlay.start();
-  core.Play();
-  while (!ended && watch.sincePlay.elapsed() < 120000) {
-    QCoreApplication::processEvents();
-    QThread::msleep(2);  // polling, not spinning: the engine needs the cores
-    if (watch.firstFrameMs < 0 && AnyFrameDrawn(core)) watch.firstFrameMs = watch.sincePlay.elapsed();
-  }
-  result->wallMs = watch.sincePlay.elapsed();
-  result->firstFrameMs = watch.firstFrameMs;
-  libvlc_media_get_stats(core.EngineMedia(), &result->stats);
-  result->draw = core.Renderer()->Statistics();
-  core.Stop();
-  core.Renderer()->SetAfterDraw(nullptr);
-  result->drawnAtMs.assign(watch.drawnAtMs.begin(),
-                           watch.drawnAtMs.begin() + static_cast<std::ptrdiff_t>(
-                               std::min(watch.drawn.load(), watch.drawnAtMs.size())));
   return true;
 }
 
@@ -132,7 +154,9 @@ int SourceFrames(const QString& path) {
 void Report(const char* label, int sourceFrames, const RunResult& r) {
   const double frames = r.draw.framesDrawn ? static_cast<double>(r.draw.framesDrawn) : 1.0;
   const double waits = r.draw.windowLockWaits ? static_cast<double>(r.draw.windowLockWaits) : 1.0;
-  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %.2f | %lld | %.3f |\n", label,
+  const double seconds = r.wallMs > 0 ? static_cast<double>(r.wallMs) / 1000.0 : 1.0;
+  std::printf("| %s | %d | %llu | %lld | %d / %d | %.2f | %.2f | %.2f | %lld | %.3f | %.1f |\n",
+              label,
               sourceFrames,
               static_cast<unsigned long long>(r.draw.framesDrawn),
               static_cast<long long>(sourceFrames) - static_cast<long long>(r.draw.framesDrawn),
@@ -141,7 +165,8 @@ void Report(const char* label, int sourceFrames, const RunResult& r) {
               static_cast<double>(r.draw.drawWallNanoseconds) / frames / 1e6,
               static_cast<double>(r.draw.uploadWallNanoseconds) / frames / 1e6,
               static_cast<long long>(r.firstFrameMs),
-              static_cast<double>(r.draw.windowLockWaitNanoseconds) / waits / 1e6);
+              static_cast<double>(r.draw.windowLockWaitNanoseconds) / waits / 1e6,
+              static_cast<double>(r.uiCpuNanoseconds) / 1e6 / seconds);
 }
 
 }  // namespace
@@ -153,29 +178,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
-  OwnerWindow owner;
-  owner.resize(1024, 512);
-  CVideoControl surface(&owner);
-  surface.setGeometry(0, 0, 1024, 512);
-  owner.show();
-  FrameWatch watch;
-  player::WindowPlayerHost host(&owner, &surface);
-  CMediaPlayer core(host);
-  core.SetNotify(OnNotify);
-  owner.core = &core;
-  if (core.GlMajor() < 2) {
-    std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
+  BenchedWindow window;
+  window.show();
+  // Checked here, so a wrong file is a message on stderr rather than the
+  // window's message box waiting for a click.
+  if (window.player.PreparePanoramaSource(false, path) != 0) {
+    std::fprintf(stderr, "playback_bench: %s is not a panorama source\n", qPrintable(path));
     return 1;
   }
 
   RunResult cold, warm;
-  if (!PlayOnce(core, watch, path, &cold) || !PlayOnce(core, watch, path, &warm)) return 1;
-  std::printf("Playback of %s in a 1024x512 window\n\n", argv[1]);
+  if (!PlayOnce(window, path, &cold) || !PlayOnce(window, path, &warm)) return 1;
+  if (window.player.GlMajor() < 2) {
+    std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
+    return 1;
+  }
+  const QSize picture = window.videoSurface.size();
+  std::printf("Playback of %s in the player window (picture %dx%d, bars shown)\n\n", argv[1],
+              picture.width(), picture.height());
   const int sourceFrames = SourceFrames(path);
   std::printf("| run | source frames | frames drawn | frames not drawn | engine: decoded / lost | "
               "draw CPU ms/frame | draw wall ms/frame | of which upload ms | Play to first frame ms | "
-              "RenderTick lock wait ms |\n"
-              "|---|---|---|---|---|---|---|---|---|---|\n");
+              "RenderTick lock wait ms | window thread CPU ms/s |\n"
+              "|---|---|---|---|---|---|---|---|---|---|---|\n");
   Report("cold engine", sourceFrames, cold);
   Report("warm engine", sourceFrames, warm);
   std::printf("\n");
