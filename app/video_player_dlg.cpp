@@ -14,6 +14,7 @@
 
 #include "app/notify_player_window.h"
 #include "app/user_folder.h"
+#include "converter/composite_dlg.h"
 #include "chrome/chrome_messages.h"
 #include "chrome/panel_paint.h"
 #include "platform/dialog_service.h"
@@ -355,11 +356,18 @@ void CVideoPlayerDlg::OnMute(platform::WParam mute) {
   if (player.State() != Idle) player.SetMute(mute != 0);
 }
 
-// There is no converter window yet: the panel hides and the playback stops
-// at once, before anything else could start a second core.
+// The converter runs modally with the player's file (when one is loaded);
+// the player's playback stops first, so two cores never play at once.
 void CVideoPlayerDlg::OnOpenConverter() {
   floatPanel.hide();
+  if (converter_) return;
+  CCompositeDlg converterWindow(this, platform::TempDirectory(), player.Conversion());
+  converter_ = &converterWindow;
+  if (!currentPath.isEmpty())
+    converterWindow.TakeFromPlayer(currentPath, isStill);
   SendStop();
+  converterWindow.exec();
+  converter_ = nullptr;
 }
 
 void CVideoPlayerDlg::OnTimer(int id) {

@@ -19,6 +19,8 @@
 #include "player/player_notifications.h"
 #include "render/video_control.h"
 
+class CCompositeDlg;
+
 class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   Q_OBJECT
 
@@ -49,6 +51,8 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   // The resize edges of a point in window coordinates (none: not a zone).
   Qt::Edges HitTest(QPoint pos) const;
   bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
+  // The converter window while it runs (UM_OPEN_CONVERTER), else null.
+  CCompositeDlg* Converter() const { return converter_; }
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
@@ -123,6 +127,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   bool FilterBorderZone(QWidget* widget, QEvent* event);
 
   QImage idlePicture_;
+  CCompositeDlg* converter_ = nullptr;
   bool initialised_ = false;
   QRect normalGeometry_;
   chrome::WindowDrag resize_;

@@ -10,10 +10,17 @@ QString OutputDirectorySettingPath(const QString& tempDirectory) {
   return tempDirectory + QLatin1String(kOutputDirectorySettingName);
 }
 
+QString PerUserOutputDirectorySettingPath() {
+  return platform::UserConfigDirectory() + QLatin1String(kConverterFolderName) + u'/' +
+         QLatin1String(kOutputDirectorySettingName);
+}
+
 QString LoadOutputDirectory(const QString& tempDirectory) {
-  const std::optional<QString> stored = platform::ReadUtf16SettingsFile(
-      OutputDirectorySettingPath(tempDirectory), kOutputDirectorySettingUnits);
-  if (stored) return *stored;
+  for (const QString& path :
+       {OutputDirectorySettingPath(tempDirectory), PerUserOutputDirectorySettingPath()}) {
+    if (auto stored = platform::ReadUtf16SettingsFile(path, kOutputDirectorySettingUnits))
+      return *stored;
+  }
   const QString folder =
       platform::DefaultAppFolder(tempDirectory, QLatin1String(kConverterFolderName));
   return platform::CreateFolder(folder) ? folder : QString();
@@ -21,8 +28,14 @@ QString LoadOutputDirectory(const QString& tempDirectory) {
 
 bool SaveOutputDirectory(const QString& tempDirectory, const QString& outputDirectory) {
   if (outputDirectory.isEmpty()) return false;
-  return platform::WriteUtf16SettingsFile(OutputDirectorySettingPath(tempDirectory),
-                                          outputDirectory);
+  const QString perUser = PerUserOutputDirectorySettingPath();
+  if (platform::WriteUtf16SettingsFile(OutputDirectorySettingPath(tempDirectory),
+                                       outputDirectory)) {
+    QFile::remove(perUser);  // one place holds the setting
+    return true;
+  }
+  return platform::CreateFolder(perUser.left(perUser.lastIndexOf(u'/') + 1)) &&
+         platform::WriteUtf16SettingsFile(perUser, outputDirectory);
 }
 
 std::optional<std::string> ResolveOutputDirectory(const std::string& chosen) {

@@ -1,5 +1,6 @@
 #include "platform/dialog_service.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QWidget>
@@ -42,6 +43,8 @@ class QtDialogs : public DialogService {
   QString PickFolder(QWidget* owner, const QString& title, const QString& startFolder) override {
     return QFileDialog::getExistingDirectory(TopLevelOf(owner), title, startFolder);
   }
+
+  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 DialogService* installed = nullptr;
@@ -82,6 +85,11 @@ QString ScriptedDialogs::PickFolder(QWidget*, const QString&, const QString&) {
   QString answer = folderAnswers.front();
   folderAnswers.pop_front();
   return answer;
+}
+
+bool ScriptedDialogs::OpenUrl(const QUrl& url) {
+  openedUrls.push_back(url);
+  return true;
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 #pragma once
-// Message boxes, the open-file dialog and the folder picker behind one
-// replaceable service, so tests can script the user's answers and read what
+// Message boxes, the open-file dialog, the folder picker and the shell's
+// "open" of a folder or a web page behind one replaceable service, so tests can script the user's answers and read what
 // the program asked.
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ class DialogService {
   virtual QStringList OpenFiles(QWidget* owner, const OpenFileRequest& request) = 0;
   // The chosen folder; empty on Cancel.
   virtual QString PickFolder(QWidget* owner, const QString& title, const QString& startFolder) = 0;
+  // Opens a folder in the file manager or a page in the browser; false when
+  // nothing could open it.
+  virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 // The service in use: the real dialogs unless a test installed another.
@@ -60,10 +64,12 @@ class ScriptedDialogs : public DialogService {
   std::vector<MessageBoxRequest> messageBoxes;
   std::vector<OpenFileRequest> openFileRequests;
   int folderRequests = 0;
+  std::vector<QUrl> openedUrls;  // every OpenUrl; none is really opened
 
   DialogResult MessageBox(QWidget* owner, const MessageBoxRequest& request) override;
   QStringList OpenFiles(QWidget* owner, const OpenFileRequest& request) override;
   QString PickFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
+  bool OpenUrl(const QUrl& url) override;
 };
 
 }  // namespace platform

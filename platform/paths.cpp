@@ -21,6 +21,12 @@ QString UserDataDirectory() {
   return WithTrailingSlash(QDir::cleanPath(base));
 }
 
+QString UserConfigDirectory() {
+  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+  return WithTrailingSlash(QDir::cleanPath(base));
+}
+
 QString DefaultAppFolder(const QString& tempDirectory, const QString& appFolderName) {
   if (tempDirectory.contains(QStringLiteral("Temp"))) {
     QString folder = tempDirectory;

@@ -11,6 +11,9 @@ QString TempDirectory();
 // The per-user data location: $XDG_DATA_HOME, else ~/.local/share, with a
 // trailing '/'.
 QString UserDataDirectory();
+// The per-user configuration location: $XDG_CONFIG_HOME, else ~/.config,
+// with a trailing '/'.
+QString UserConfigDirectory();
 
 // The default folder of an application: the temporary directory with every
 // "Temp" (case-sensitive) replaced by appFolderName; when the temporary path

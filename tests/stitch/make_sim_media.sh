@@ -36,6 +36,10 @@ make dual_video_1920x960_seam.mp4 --kind dual --media video --size 1920x960 \
 # A dual-lens video long enough to pause, seek and step through by hand.
 make dual_video_960x480_6s.mp4 --kind dual --media video --size 960x480 \
   --curve 0 --fov 190 --duration 6 --audio
+# A minute of dual-lens video: a conversion long enough to watch its
+# progress, stop it or close the converter during it.
+make dual_video_960x480_60s.mp4 --kind dual --media video --size 960x480 \
+  --curve 0 --fov 190 --duration 60
 # Smooth scenes, whose colours survive JPEG: the stitcher must find them.
 make single_photo_smooth.jpg --kind single --media photo --size 1440x1080 --scene smooth \
   --quality 98 --centre 960,540 --radius 545

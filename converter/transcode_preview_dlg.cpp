@@ -1,0 +1,422 @@
+#include "converter/transcode_preview_dlg.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+
+#include "chrome/time_text.h"
+#include "converter/converter_messages.h"
+#include "platform/dialog_service.h"
+#include "render/video_surface_messages.h"
+#include "skin/skin_messages.h"
+#include "skin/skin_painter.h"
+
+using converter::UM_PREVIEW_PLAY_PAUSE;
+using converter::UM_PREVIEW_SEEK;
+using player::PlayerEvent;
+
+namespace {
+
+constexpr QRgb kPaneFill = 0xFFEDEDED;
+constexpr QRgb kFrameColour = 0xFFB1B1B1;
+constexpr int kSliderThumb = 13;
+constexpr int kLabelFontPixels = 14;
+constexpr int kLabelWidth = 50;
+const char* const kLabelFontFamily = "新宋体";
+
+const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
+const char* const kOpenFailedText =
+    "OpenGL2.0 is required. Please upgrade the driver of video card.";
+const char* const kZeroTime = "00:00:00";
+
+// Play look and pause look of the play button (normal, hover, pressed).
+struct ButtonLook {
+  int normal, hover, pressed;
+};
+constexpr ButtonLook kPlayLook{163, 164, 162};
+constexpr ButtonLook kPauseLook{215, 216, 214};
+
+int VideoAreaHeight(int h) { return h * 4 / 5 + 18; }
+
+// The labels' font: the face asked for at 14 pixels, or, where the machine
+// lacks it, a fallback made small enough that "00:00:00" fits the
+// labels' 50 pixels.
+QFont LabelFont() {
+  QFont font(kLabelFontFamily);
+  font.setFamilies({kLabelFontFamily, "DejaVu Sans Condensed", "DejaVu Sans"});
+  font.setStyleStrategy(QFont::PreferAntialias);
+  for (int pixels = kLabelFontPixels; pixels > 8; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).horizontalAdvance(QStringLiteral("00:00:00")) <= kLabelWidth) break;
+  }
+  return font;
+}
+
+void Post(QObject* target, unsigned message, platform::LParam lParam = 0) {
+  platform::PostWindowMessage(target, message, 0, lParam);
+}
+
+}  // namespace
+
+void NotifyPreviewPane(CMediaPlayer* core, int kind, int a, std::int32_t b,
+                       std::uint32_t generation) {
+  if (!core) return;
+  using namespace player;
+  const platform::WParam event = PackPlayerEvent({kind, generation});
+  switch (kind) {
+    case kNotifyStopped:
+      core->PostToOwner(UM_PLAYER_EVENT, event, converter::kPreviewEndOfMedia);
+      break;
+    case kNotifyPaused:
+      core->PostToOwner(UM_PLAYER_EVENT, event, 0);
+      break;
+    case kNotifyPlaying:
+      core->PostToOwner(UM_PLAYER_EVENT, event, b);
+      break;
+    case kNotifyPosition:
+      core->PostToOwner(UM_POSITION, event, a);
+      break;
+    default:
+      break;
+  }
+}
+
+CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)
+    : QWidget(parent),
+      videoSurface(this),
+      playButton(this),
+      startLabel(kZeroTime, this),
+      endLabel(kZeroTime, this),
+      rangeSlider(this) {
+  setObjectName(QString::number(kTemplateId));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+
+  ShowPlayLook();
+  playButton.setObjectName(QString::number(kPlayButtonId));
+  connect(&playButton, &QAbstractButton::clicked, this, [this] { OnPlayButton(); });
+
+  videoSurface.setObjectName(QString::number(kVideoSurfaceId));
+  videoSurface.setFocusPolicy(Qt::NoFocus);
+  videoSurface.hide();  // until a file opens; the pane paints the area black
+  player.SetNotify(NotifyPreviewPane);
+
+  const QFont labelFont = LabelFont();
+  for (QLabel* label : {&startLabel, &endLabel}) {
+    label->setFont(labelFont);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(kPaneFill));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+  }
+  startLabel.setObjectName(QString::number(kStartLabelId));
+  endLabel.setObjectName(QString::number(kEndLabelId));
+
+  rangeSlider.setObjectName(QString::number(kRangeSliderId));
+  rangeSlider.setGeometry(20, 40, 240, 20);
+  rangeSlider.SetImages(434, 435, 436);
+  rangeSlider.SetThumbSize(kSliderThumb);
+  rangeSlider.SetMin(0);
+  rangeSlider.SetMax(100);
+  rangeSlider.SetLeft(0);
+  rangeSlider.SetRight(100);
+  rangeSlider.show();
+  rangeSlider.setEnabled(false);
+  playButton.setEnabled(false);
+}
+
+CTranscodePreviewDlg::~CTranscodePreviewDlg() {
+  // The engine stops drawing into the surface and posting here before
+  // either goes.
+  player.ReleaseEngine();
+}
+
+void CTranscodePreviewDlg::LayoutPreview() {
+  const int w = width();
+  const int h = height();
+  const int a = VideoAreaHeight(h);
+  videoSurface.setGeometry(13, 20, w - 26, a);
+  playButton.setGeometry(w / 2 - 9, h - 20, 18, 16);
+  rangeSlider.setGeometry(13, a + 22, w - 26, 16);
+  startLabel.setGeometry(13, h - 18, kLabelWidth, 14);
+  endLabel.setGeometry(w - 64, h - 18, kLabelWidth + 1, 14);
+  update();
+}
+
+bool CTranscodePreviewDlg::event(QEvent* e) {
+  return platform::DispatchWindowMessage(*this, e) || QWidget::event(e);
+}
+
+platform::LResult CTranscodePreviewDlg::WindowProc(unsigned message, platform::WParam wParam,
+                                                   platform::LParam lParam) {
+  switch (message) {
+    // The pane's own.
+    case UM_PREVIEW_PLAY_PAUSE: OnPlayPause(); break;
+    case UM_PREVIEW_SEEK: OnSeek(lParam); break;
+    // The player core's.
+    case player::UM_PLAYER_EVENT: OnPlayerEvent(player::UnpackPlayerEvent(wParam), lParam); break;
+    case player::UM_POSITION: OnPosition(player::UnpackPlayerEvent(wParam), lParam); break;
+    // The range slider's.
+    case skin::UM_RANGE_CHANGED: OnRangeChanged(wParam, lParam); break;
+    // The video surface's.
+    case render::UM_FRAME_DRAWN: OnFrameDrawn(); break;
+    case render::UM_VIEW_DRAG:
+      if (const render::ViewVector* amount = render::UM_VIEW_DRAG.Unpack(lParam))
+        player.QueueDrag(amount->x, amount->y);
+      break;
+    case render::UM_VIEW_FLING:
+      if (const render::ViewVector* speed = render::UM_VIEW_FLING.Unpack(lParam))
+        player.QueueFling(speed->x, speed->y);
+      break;
+    case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
+    // A drop on the preview opens nothing: the converter chooses its file
+    // with Add.
+    case render::UM_VIDEO_DROPFILES: videoSurface.FinishDrop(lParam); break;
+    default: break;
+  }
+  return 0;
+}
+
+// ---- Opening and playback -------------------------------------------------
+
+void CTranscodePreviewDlg::OpenPreview(const QString& newPath, bool newStill) {
+  still = newStill;
+  if (!path.isEmpty()) RequestStop();
+  path = newPath;
+  awaitingFirstFrame = true;
+  seekOnFirstFrame = 0;
+  rangeStart = 0;
+  rangeEnd = 100;
+  // The new file's length is unknown until it plays.
+  mediaLength = kUnknownLength;
+  startLabel.setText(kZeroTime);
+  previewPosition = 0;
+  rangeSlider.SetLeft(0);
+  rangeSlider.SetRight(100);
+  rangeSlider.SetPosition(std::clamp(rangeSlider.Position(), 0, 100));
+  if (still) {
+    rangeSlider.setEnabled(false);
+    endLabel.setText(kZeroTime);
+  }
+  Post(this, UM_PREVIEW_PLAY_PAUSE);
+}
+
+void CTranscodePreviewDlg::RequestStop() {
+  platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
+                              player::PackPlayerEvent({player::kNotifyStopped, 0}),
+                              converter::kPreviewStopRequest);
+}
+
+void CTranscodePreviewDlg::OnPlayPause() {
+  if (path.isEmpty()) return;
+  switch (player.State()) {
+    case Idle:
+    case Stopped:
+      StartPlayback();
+      break;
+    case Playing:
+      player.Pause();
+      rangeSlider.show();
+      rangeSlider.setEnabled(!still);
+      break;
+    case Paused:
+      player.Play();
+      rangeSlider.show();
+      break;
+    case Opened:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::StartPlayback() {
+  if (player.PreparePanoramaSource(still, path) != 0) {
+    platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
+    return;
+  }
+  if (!player.OpenForPlayback(path, still)) {
+    platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
+    return;
+  }
+  if (still) {
+    timers_.SetTimer(kTimerStillRedraw, kStillRedrawMs);
+    playButton.setEnabled(false);
+  } else {
+    player.Play();
+  }
+  videoSurface.show();
+  rangeSlider.show();
+}
+
+bool CTranscodePreviewDlg::IsCurrent(PlayerEvent event) const {
+  return event.generation == 0 || event.generation == player.OpenGeneration();
+}
+
+void CTranscodePreviewDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lParam) {
+  if (!IsCurrent(event)) return;
+  switch (event.kind) {
+    case player::kNotifyPlaying:
+      OnPlaying(lParam);
+      break;
+    case player::kNotifyPaused:
+      ShowPlayLook();
+      break;
+    case player::kNotifyStopped:
+      if (lParam == converter::kPreviewEndOfMedia) OnEndOfMedia();
+      OnStopped();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::OnPlaying(platform::LParam lengthMs) {
+  timers_.SetTimer(kTimerPosition, kPositionMs);
+  ShowPauseLook();
+  if (!awaitingFirstFrame) return;
+  awaitingFirstFrame = false;
+  playButton.setEnabled(true);
+  if (seekOnFirstFrame > 0) player.SetPosition(seekOnFirstFrame);
+  seekOnFirstFrame = 0;
+  // The event carries 32 bits of the length; the core's own is 64.
+  const std::int64_t length = std::max<std::int64_t>(player.GetDuration(), lengthMs);
+  if (length > 0) {
+    mediaLength = length;
+    rangeEnd = 100;
+    endLabel.setText(chrome::FormatPlaybackTime(mediaLength));
+    Post(this, UM_PREVIEW_PLAY_PAUSE);  // pause on the first frames
+  }
+}
+
+// The file opens again at the left marker and pauses there.
+void CTranscodePreviewDlg::OnEndOfMedia() {
+  if (!still) rangeSlider.SetPosition(100);
+  awaitingFirstFrame = true;
+  Post(this, UM_PREVIEW_PLAY_PAUSE);
+  Post(this, UM_PREVIEW_SEEK, rangeStart);
+}
+
+void CTranscodePreviewDlg::OnStopped() {
+  player.Stop();
+  previewPosition = 0;
+  timers_.KillTimer(kTimerPosition);
+  timers_.KillTimer(kTimerStillRedraw);
+  ShowPlayLook();
+}
+
+// Playback stops at the right marker and goes back to the left one. Only
+// a playing video is paused: a position that was queued before the pause
+// must not start it again.
+void CTranscodePreviewDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
+  if (!IsCurrent(event)) return;
+  const PlayerState state = player.State();
+  if ((state != Playing && state != Paused) || percent == 0) return;
+  previewPosition = static_cast<int>(percent);
+  if (state == Playing && previewPosition >= rangeEnd) {
+    OnPlayPause();
+    OnSeek(rangeStart);
+  }
+}
+
+void CTranscodePreviewDlg::OnSeek(platform::LParam percent) {
+  if (player.State() == Idle) return;
+  previewPosition = static_cast<int>(percent);
+  // The engine ignores a position given before the media plays: a file
+  // opened again at the left marker is sought once it plays.
+  if (awaitingFirstFrame) seekOnFirstFrame = previewPosition;
+  player.SetPosition(static_cast<int>(percent));
+}
+
+void CTranscodePreviewDlg::OnPlayButton() {
+  if (path.isEmpty()) return;
+  if (previewPosition >= rangeEnd) Post(this, UM_PREVIEW_SEEK, rangeStart);
+  Post(this, UM_PREVIEW_PLAY_PAUSE);
+}
+
+void CTranscodePreviewDlg::OnRangeChanged(platform::WParam id, platform::LParam which) {
+  if (static_cast<int>(id) != skin::ControlId(&rangeSlider)) return;
+  if (player.State() == Playing && which != skin::kRangeClicked) Post(this, UM_PREVIEW_PLAY_PAUSE);
+  switch (which) {
+    case skin::kRangeLeftChanged:
+      rangeStart = rangeSlider.Left();
+      Post(this, UM_PREVIEW_SEEK, rangeStart);
+      startLabel.setText(TimeAt(rangeStart));
+      break;
+    case skin::kRangeRightChanged:
+      rangeEnd = rangeSlider.Right();
+      Post(this, UM_PREVIEW_SEEK, rangeEnd);
+      endLabel.setText(TimeAt(rangeEnd));
+      break;
+    case skin::kRangeClicked:
+      Post(this, UM_PREVIEW_SEEK, rangeSlider.ClickedValue());
+      return;
+    default:
+      return;
+  }
+  if (QWidget* owner = parentWidget()) Post(owner, converter::UM_REFRESH_OUTPUT);
+}
+
+QString PreviewTimeAt(std::int64_t lengthMs, int percent) {
+  return chrome::FormatPlaybackTime(lengthMs * percent / 100);
+}
+
+QString CTranscodePreviewDlg::TimeAt(int percent) const {
+  return PreviewTimeAt(mediaLength, percent);
+}
+
+// ---- Timers, navigation and painting ----------------------------------------
+
+void CTranscodePreviewDlg::OnTimer(int id) {
+  switch (id) {
+    case kTimerPosition:
+      if (!still)
+        rangeSlider.SetPosition(
+            std::clamp(previewPosition, rangeSlider.Left(), rangeSlider.Right()));
+      break;
+    case kTimerStillRedraw:
+      player.RenderTick();
+      break;
+    default:
+      break;
+  }
+}
+
+void CTranscodePreviewDlg::OnFrameDrawn() {
+  if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
+}
+
+void CTranscodePreviewDlg::ShowPlayLook() {
+  playButton.SetImages(QBrush(QColor::fromRgb(kPaneFill)), kPlayLook.normal, kPlayLook.hover,
+                       kPlayLook.pressed);
+}
+
+void CTranscodePreviewDlg::ShowPauseLook() {
+  playButton.SetImages(QBrush(QColor::fromRgb(kPaneFill)), kPauseLook.normal, kPauseLook.hover,
+                       kPauseLook.pressed);
+}
+
+void CTranscodePreviewDlg::paintEvent(QPaintEvent*) {
+  const int w = width();
+  const int h = height();
+  {
+    skin::CArcMemDC painter(this, rect());
+    painter.fillRect(rect(), QColor::fromRgb(kPaneFill));
+    painter.fillRect(QRect(13, 20, w - 26, VideoAreaHeight(h)), Qt::black);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(kFrameColour), 1));
+    painter.setBrush(Qt::NoBrush);
+    // Arcs start at GDI+ angles (clockwise from the x axis); Qt counts
+    // anticlockwise in sixteenths of a degree.
+    auto arc = [&](int x, int y, int startDegrees) {
+      painter.drawArc(QRectF(x, y, 20, 20), -startDegrees * 16, -90 * 16);
+    };
+    arc(w - 23, 10, 270);
+    arc(3, 10, 180);
+    arc(w - 23, h - 23, 0);
+    arc(3, h - 23, 90);
+    painter.drawLine(QPointF(13, 10), QPointF(w - 13, 10));
+    painter.drawLine(QPointF(13, h - 3), QPointF(w - 13, h - 3));
+    painter.drawLine(QPointF(3, 18), QPointF(3, h - 13));
+    painter.drawLine(QPointF(w - 3, 18), QPointF(w - 3, h - 13));
+  }
+  if (still && videoSurface.isVisible()) player.RenderTick();
+}

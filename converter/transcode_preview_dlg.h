@@ -1,0 +1,113 @@
+#pragma once
+// CTranscodePreviewDlg, the converter's preview pane: a small player of its
+// own (a player core, a video surface, a play button and a range slider)
+// that shows the chosen camera file as a panorama and lets the user mark
+// the part of a video to convert. The converter window reads the range and
+// the length when it starts a video job.
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+#include "platform/messages.h"
+#include "platform/window_timers.h"
+#include "player/media_player.h"
+#include "player/player_host.h"
+#include "player/player_notifications.h"
+#include "render/video_control.h"
+#include "skin/button_ex.h"
+#include "skin/range_slider.h"
+
+class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTemplateId = 362;
+  static constexpr int kVideoSurfaceId = 1098;
+  static constexpr int kPlayButtonId = 1033;
+  static constexpr int kStartLabelId = 1099;
+  static constexpr int kEndLabelId = 1100;
+  static constexpr int kRangeSliderId = 0;
+  static constexpr int kTimerPosition = 1;
+  static constexpr int kTimerStillRedraw = 5;
+  static constexpr int kPositionMs = 250;
+  static constexpr int kStillRedrawMs = 20;
+  // The length before any video has reported one.
+  static constexpr std::int64_t kUnknownLength = 268435455;
+
+  explicit CTranscodePreviewDlg(QWidget* parent);
+  ~CTranscodePreviewDlg() override;
+
+  // Places the children for the pane's current size; the owner calls it
+  // after moving or sizing the pane.
+  void LayoutPreview();
+  // Shows path (a still image when still): the file opens, plays its first
+  // frames and pauses there, with the whole length selected.
+  void OpenPreview(const QString& path, bool still);
+  // Posts the pane a stop of its playback (the file stays; play opens it
+  // again).
+  void RequestStop();
+
+  // What the converter reads.
+  int RangeStart() const { return rangeStart; }
+  int RangeEnd() const { return rangeEnd; }
+  std::int64_t MediaLength() const { return mediaLength; }
+  // The current video has reported its length (its first Playing event).
+  bool LengthKnown() const { return mediaLength != kUnknownLength; }
+  PlayerState PlaybackState() const { return player.State(); }
+  const QString& Path() const { return path; }
+  bool IsStill() const { return still; }
+  bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
+
+  platform::LResult WindowProc(unsigned message, platform::WParam wParam,
+                               platform::LParam lParam) override;
+
+  CVideoControl videoSurface;
+  CButtonEx playButton;
+  QLabel startLabel;
+  QLabel endLabel;
+  CRangeSlider rangeSlider;
+  player::WindowPlayerHost playerHost{this, &videoSurface};
+  CMediaPlayer player{playerHost};
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void OnPlayPause();
+  void StartPlayback();
+  bool IsCurrent(player::PlayerEvent event) const;
+  void OnPlayerEvent(player::PlayerEvent event, platform::LParam lParam);
+  void OnPlaying(platform::LParam lengthMs);
+  void OnEndOfMedia();
+  void OnStopped();
+  void OnPosition(player::PlayerEvent event, platform::LParam percent);
+  void OnSeek(platform::LParam percent);
+  void OnRangeChanged(platform::WParam id, platform::LParam which);
+  void OnPlayButton();
+  void OnFrameDrawn();
+  void OnTimer(int id);
+  void ShowPlayLook();
+  void ShowPauseLook();
+  QString TimeAt(int percent) const;
+
+  QString path;
+  bool still = false;
+  bool awaitingFirstFrame = false;
+  int seekOnFirstFrame = 0;  // percent; 0: none
+  int rangeStart = 0;
+  int rangeEnd = 100;
+  std::int64_t mediaLength = kUnknownLength;
+  int previewPosition = 0;
+  platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
+};
+
+// The time at percent of a length, in whole seconds ("00:01:30"); 64-bit,
+// so long recordings show their true times.
+QString PreviewTimeAt(std::int64_t lengthMs, int percent);
+
+// The pane's notification function: the player core's reports as messages
+// to the pane (the end of the media as a stop with kPreviewEndOfMedia).
+void NotifyPreviewPane(CMediaPlayer* core, int kind, int a, std::int32_t b,
+                       std::uint32_t generation);

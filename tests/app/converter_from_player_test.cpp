@@ -1,0 +1,170 @@
+// The converter as a user reaches it: the player window plays a dual-lens
+// video, its Converter button opens the converter with that file, the range
+// slider's thumbs trim it and Start converts it with the real conversion
+// library. Everything runs under Xvfb with the real engine and renderer.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "app/video_player_dlg.h"
+#include "converter/composite_dlg.h"
+#include "converter/output_directory_setting.h"
+#include "platform/dialog_service.h"
+#include "stitch/spherical.h"
+#include "support/range_slider_drag.h"
+#include "support/scoped_env.h"
+#include "support/screenshot.h"
+#include "support/shell.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+const QString kSim = NIVARO_SIM_MEDIA_DIR;
+const QString kLongVideo = kSim + "/dual_video_960x480_60s.mp4";  // 60 s
+
+double DurationOf(const QString& path) {
+  return std::strtod(testing_support::command_output(
+                         "ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                         testing_support::quoted(path.toStdString()))
+                         .c_str(),
+                     nullptr);
+}
+
+class ConverterFromPlayer : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    const QString temp = root.path() + "/tmp";
+    output = root.path() + "/out/";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(output));
+    tmpdir.emplace("TMPDIR", temp.toUtf8());
+    dataHome.emplace("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+    configHome.emplace("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+    ASSERT_TRUE(SaveOutputDirectory(temp + "/", output));
+    platform::SetDialogService(&dialogs);
+    player.emplace();
+    player->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*player));
+  }
+  void TearDown() override {
+    player.reset();
+    platform::SetDialogService(nullptr);
+  }
+
+  // Presses Converter and runs steps inside the converter's modal run; the
+  // converter is closed afterwards whatever the steps did.
+  void InConverter(const std::function<void(CCompositeDlg&)>& steps) {
+    bool ran = false;
+    std::function<void()> whenOpen = [&] {
+      CCompositeDlg* converter = player->Converter();
+      if (!converter || !converter->isVisible()) {
+        QTimer::singleShot(10, whenOpen);
+        return;
+      }
+      ran = true;
+      steps(*converter);
+      if (converter->isVisible()) converter->done(QDialog::Rejected);
+    };
+    QTimer::singleShot(0, whenOpen);
+    QTest::mouseClick(&player->bottomBar.ConverterButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return ran && !player->Converter(); }, 120000));
+  }
+  void Click(QWidget& widget) {
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+    QCoreApplication::sendPostedEvents();
+  }
+  // Runs the converter's video job to its Finish prompt, noting every
+  // progress and time-left text shown on the way.
+  void RunToFinish(CCompositeDlg& converter, QSet<QString>& shown) {
+    const std::size_t boxes = dialogs.messageBoxes.size();
+    Click(converter.startButton);
+    ASSERT_TRUE(converter.IsBusy());
+    bool savedScreenshot = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          shown << converter.progressText.text() << converter.timeLeftText.text();
+          if (!savedScreenshot && converter.progressText.text() != "Progress:0.00% ") {
+            testing_support::SaveScreenshot(converter, "converter_video_job");
+            savedScreenshot = true;
+          }
+          return dialogs.messageBoxes.size() > boxes;
+        },
+        90000));
+  }
+
+  QTemporaryDir root;
+  std::optional<testing_support::ScopedEnv> tmpdir, dataHome, configHome;
+  QString output;
+  platform::ScriptedDialogs dialogs;
+  std::optional<CVideoPlayerDlg> player;
+};
+
+TEST_F(ConverterFromPlayer, ConvertsTheTrimmedMiddleOfThePlayersVideo) {
+  player->OpenAtStart(kLongVideo);
+  ASSERT_TRUE(WaitUntil([&] { return player->player.State() == Playing; }));
+  InConverter([&](CCompositeDlg& converter) {
+    // The player's file, shown in the preview; the player has stopped.
+    EXPECT_EQ(converter.m_strSourcePath, kLongVideo);
+    EXPECT_TRUE(converter.m_bFromPlayer);
+    EXPECT_NE(player->player.State(), Playing);
+    ASSERT_TRUE(WaitUntil([&] {
+      return converter.preview.LengthKnown() && converter.preview.PlaybackState() == Paused;
+    }));
+    EXPECT_EQ(converter.outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
+
+    testing_support::DragRangeThumb(converter.preview.rangeSlider, true, 25);
+    testing_support::DragRangeThumb(converter.preview.rangeSlider, false, 75);
+    ASSERT_EQ(converter.preview.RangeStart(), 25);
+    ASSERT_EQ(converter.preview.RangeEnd(), 75);
+    EXPECT_EQ(converter.preview.startLabel.text(), "00:00:15");
+    EXPECT_EQ(converter.preview.endLabel.text(), "00:00:45");
+
+    QSet<QString> shown;
+    RunToFinish(converter, shown);
+    EXPECT_EQ(dialogs.messageBoxes.back().text, "Do you want to open the output directory?");
+    EXPECT_EQ(dialogs.messageBoxes.back().title, "Finish");
+    EXPECT_EQ(converter.progressText.text(), "Progress:100% ");
+    EXPECT_EQ(converter.timeLeftText.text(), "Time Left:00:00:00");
+    EXPECT_FALSE(converter.startButton.isEnabled());
+    // The texts moved while the job ran.
+    bool partway = false, timeLeft = false;
+    for (const QString& text : shown) {
+      partway |= text.startsWith("Progress:") && text != "Progress:0.00% " && text != "Progress:100% ";
+      timeLeft |= text.startsWith("Time Left:") && text != "Time Left:00:00:00";
+    }
+    EXPECT_TRUE(partway);
+    EXPECT_TRUE(timeLeft);
+    testing_support::SaveScreenshot(converter, "converter_after_video_job");
+
+    const QString first = output + "dual_video_960x480_60s_Nivaro360_0.mp4";
+    ASSERT_TRUE(QFile::exists(first));
+    // Half the source: a marker one percent off would be 0.6 s off.
+    EXPECT_NEAR(DurationOf(first), 30.0, 0.2);
+    EXPECT_NE(stitch::is_spherical_video(first.toUtf8().constData()), 0);
+    EXPECT_NE(testing_support::command_output("ffprobe -v error -show_streams " +
+                                              testing_support::quoted(first.toStdString()))
+                  .find("equirectangular"),
+              std::string::npos);
+
+    // Another quality makes Start available again; the next output is _1.
+    converter.qualityBox.setCurrentIndex(0);
+    EXPECT_EQ(converter.outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_1.mp4");
+    RunToFinish(converter, shown);
+    EXPECT_TRUE(QFile::exists(output + "dual_video_960x480_60s_Nivaro360_1.mp4"));
+    Click(converter.closeButton);
+    ASSERT_TRUE(WaitUntil([&] { return !converter.isVisible(); }));
+  });
+  EXPECT_EQ(QDir(output).entryList(QDir::Files).size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+// The converter window as a user meets it: the real window under Xvfb, the
+// real preview (media engine, OpenGL), the real photo job and conversion
+// library, driven by mouse and key events on its controls, with the
+// simulator's camera files. The dialog service answers the boxes.
+#include "converter/composite_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "converter/output_directory_setting.h"
+#include "platform/dialog_service.h"
+#include "stitch/spherical.h"
+#include "support/scoped_env.h"
+#include "support/screenshot.h"
+#include "support/shell.h"
+#include "support/range_slider_drag.h"
+#include "support/wait.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+
+const QString kMedia = NIVARO_TEST_MEDIA_DIR;
+const QString kSim = NIVARO_SIM_MEDIA_DIR;
+const QString kLongVideo = kSim + "/dual_video_960x480_60s.mp4";
+const char* const kNotQualified = "This file is not captured by a qualified camera!";
+const char* const kOpenOutput = "Do you want to open the output directory?";
+// Mean luma difference to the scene: a correct panorama is within 1.3
+// here (JPEG), one taken at the wrong rotation is 78 off. A pixel-exact
+// check of the photo job lives with the job's own tests.
+constexpr double kSceneBound = 4.0;
+
+class ConverterWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    // Default folders and the per-user settings stay inside the test's.
+    dataHome.emplace("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+    configHome.emplace("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+    temp = root.path() + "/tmp/";
+    output = root.path() + "/out/";
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(output));
+    ASSERT_TRUE(SaveOutputDirectory(temp, output));
+    platform::SetDialogService(&dialogs);
+  }
+  void TearDown() override {
+    window.reset();
+    platform::SetDialogService(nullptr);
+  }
+
+  void Open(const conversion::ConversionLibrary& library = conversion::LoadConversionLibrary()) {
+    window = std::make_unique<CCompositeDlg>(nullptr, temp, library);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void Click(QWidget& widget) {
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+    QCoreApplication::sendPostedEvents();
+  }
+  void Add(const QString& path) {
+    dialogs.openFileAnswers.push_back({path});
+    Click(window->addButton);
+  }
+  // A video waits in the preview, paused on its first frames.
+  void AddVideo(const QString& path) {
+    Add(path);
+    ASSERT_TRUE(WaitUntil([&] {
+      return window->preview.LengthKnown() && window->preview.PlaybackState() == Paused;
+    }));
+  }
+  // Drags a thumb of the preview's range slider to value.
+  QStringList Outputs() const { return QDir(output).entryList(QDir::Files | QDir::Hidden); }
+  QStringList MessageTexts() const {
+    QStringList texts;
+    for (const auto& box : dialogs.messageBoxes) texts << box.text;
+    return texts;
+  }
+  bool WaitIdle(int timeoutMs = 60000) {
+    return WaitUntil([&] { return !window->IsBusy(); }, timeoutMs);
+  }
+
+  QTemporaryDir root;
+  std::optional<testing_support::ScopedEnv> dataHome;
+  std::optional<testing_support::ScopedEnv> configHome;
+  QString temp;
+  QString output;
+  platform::ScriptedDialogs dialogs;
+  std::unique_ptr<CCompositeDlg> window;
+};
+
+TEST_F(ConverterWindow, OpensWithItsSettingsAndNothingToStart) {
+  Open();
+  EXPECT_EQ(window->windowTitle(), "Converter");
+  EXPECT_EQ(window->size(), QSize(660, 640));
+  EXPECT_EQ(window->outputDirBox.text(), output);
+  EXPECT_EQ(window->qualityBox.currentText(), "Medium");
+  EXPECT_EQ(window->qualityBox.count(), 3);
+  EXPECT_TRUE(window->radioUp.isChecked());
+  EXPECT_FALSE(window->startButton.isEnabled());
+  EXPECT_FALSE(window->stopButton.isEnabled());
+  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+  EXPECT_EQ(window->timeLeftText.text(), "Time Left:00:00:00");
+  EXPECT_EQ(window->closeButton.geometry(), QRect(620, 0, 30, 30));
+  EXPECT_EQ(window->startButton.geometry(), QRect(505, 40, 70, 35));
+  EXPECT_EQ(window->preview.geometry(), QRect(11, 75, 640, 380));
+  EXPECT_EQ(window->findChild<QWidget*>("1157"), &window->startButton);
+  EXPECT_FALSE(window->uploadWindow.isVisible());
+}
+
+// A chosen photo is shown in the preview as a panorama, and Start is ready.
+TEST_F(ConverterWindow, ShowsAChosenDualLensPhotoInThePreview) {
+  Open();
+  Add(kSim + "/dual_photo_1920x960_plain.jpg");
+  EXPECT_EQ(window->m_strSourcePath, kSim + "/dual_photo_1920x960_plain.jpg");
+  EXPECT_TRUE(window->m_bPhoto);
+  EXPECT_TRUE(window->startButton.isEnabled());
+  EXPECT_FALSE(window->stopButton.isEnabled());
+  EXPECT_EQ(window->outputNameBox.text(), "dual_photo_1920x960_plain_Nivaro360_0.jpg");
+  ASSERT_TRUE(WaitUntil([&] {
+    return window->preview.player.Renderer() &&
+           window->preview.player.Renderer()->Statistics().framesDrawn > 3;
+  }));
+  QTest::qWait(100);
+  // The surface shows the picture: a good part of it is not black.
+  CVideoControl& surface = window->preview.videoSurface;
+  const QImage shown = surface.screen()
+                           ->grabWindow(0, surface.mapToGlobal(QPoint()).x(),
+                                        surface.mapToGlobal(QPoint()).y(), surface.width(),
+                                        surface.height())
+                           .toImage();
+  double lit = 0;
+  for (int y = 0; y < shown.height(); y += 4)
+    for (int x = 0; x < shown.width(); x += 4) lit += qGray(shown.pixel(x, y)) > 24;
+  EXPECT_GT(lit / ((shown.height() / 4) * (shown.width() / 4)), 0.25);
+  testing_support::SaveScreenshot(*window, "converter_idle_dual_photo");
+}
+
+// Mean luma difference between a stitched photo and the simulator's
+// panorama of the scene, inside the part the camera saw.
+double DifferenceToTheScene(const QString& made, const QString& truthStem) {
+  const QImage image = QImage(made).convertToFormat(QImage::Format_Grayscale8);
+  const QImage truth = QImage(truthStem + "_truth.ppm").convertToFormat(QImage::Format_Grayscale8);
+  const QImage mask = QImage(truthStem + "_mask.pgm").convertToFormat(QImage::Format_Grayscale8);
+  if (image.size() != truth.size() || mask.size() != truth.size()) return 1e9;
+  double sum = 0;
+  double count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* a = image.constScanLine(y);
+    const uchar* t = truth.constScanLine(y);
+    const uchar* m = mask.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
+      if (m[x] > 128) {
+        sum += std::abs(int(a[x]) - int(t[x]));
+        ++count;
+      }
+  }
+  return count > 0 ? sum / count : 1e9;
+}
+
+// Each rotation button and its radio turn the camera by their angle: a
+// photo of a camera held that way gives the scene's panorama; the same
+// photo taken as upright does not.
+TEST_F(ConverterWindow, ConvertsAPhotoAtEachRotation) {
+  Open();
+  struct Case {
+    CButtonEx* button;
+    QRadioButton* radio;
+    int photoDegrees;
+    int chosenDegrees;
+    bool matches;
+  };
+  const Case cases[] = {{&window->upButton, &window->radioUp, 0, 0, true},
+                        {&window->rightButton, &window->radioRight, 90, 90, true},
+                        {&window->downButton, &window->radioDown, 180, 180, true},
+                        {&window->leftButton, &window->radioLeft, 270, 270, true},
+                        {&window->upButton, &window->radioUp, 90, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.photoDegrees << " taken as " << c.chosenDegrees);
+    const QString name = QString("converter_single_%1").arg(c.photoDegrees);
+    Add(kSim + "/" + name + ".jpg");
+    Click(*c.button);
+    EXPECT_TRUE(c.radio->isChecked());
+    EXPECT_EQ(window->m_nRotation, c.chosenDegrees);
+    const QString made = window->outputNameBox.text();
+    EXPECT_TRUE(made.startsWith(name + "_Nivaro360_")) << made.toStdString();
+    const std::size_t boxes = dialogs.messageBoxes.size();
+    Click(window->startButton);
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() > boxes; }));
+    EXPECT_EQ(window->progressText.text(), "Image stitching done");
+    EXPECT_EQ(dialogs.messageBoxes.back().text, kOpenOutput);
+    EXPECT_EQ(dialogs.messageBoxes.back().title, "Finish");
+    EXPECT_FALSE(window->startButton.isEnabled());
+    EXPECT_TRUE(window->addButton.isEnabled()) << "settings unlocked";
+    const double difference =
+        DifferenceToTheScene(output + made, QString("%1/%2").arg(kSim, name));
+    if (c.matches) EXPECT_LT(difference, kSceneBound);
+    else EXPECT_GT(difference, kSceneBound);
+  }
+  EXPECT_EQ(dialogs.openedUrls.size(), 5u) << "OK in Finish opens the output directory";
+  EXPECT_EQ(dialogs.openedUrls.front(), QUrl::fromLocalFile(output));
+}
+
+TEST_F(ConverterWindow, ASecondRunNamesItsOutputOneHigher) {
+  Open();
+  Add(kSim + "/single_photo_1440x1080.jpg");
+  Click(window->startButton);
+  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() == "Image stitching done"; }));
+  // Start stays off after a success until a setting changes.
+  EXPECT_FALSE(window->startButton.isEnabled());
+  window->qualityBox.setCurrentIndex(2);
+  EXPECT_TRUE(window->startButton.isEnabled());
+  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+  EXPECT_EQ(window->outputNameBox.text(), "single_photo_1440x1080_Nivaro360_1.jpg");
+  Click(window->startButton);
+  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() == "Image stitching done"; }));
+  EXPECT_EQ(Outputs(), QStringList({"single_photo_1440x1080_Nivaro360_0.jpg",
+                                    "single_photo_1440x1080_Nivaro360_1.jpg"}));
+}
+
+TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
+  // A panorama this system made: stitched already.
+  QProcess convert;
+  convert.start(QString(NIVARO_TEST_BINARY_DIR) + "/nivaro-convert",
+                {"--output-dir", root.path(), kSim + "/dual_video_960x480_6s.mp4"});
+  ASSERT_TRUE(convert.waitForFinished(60000));
+  ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+  const QString stitched = QString::fromUtf8(convert.readAllStandardOutput()).trimmed();
+  ASSERT_NE(stitch::is_spherical_video(stitched.toUtf8().constData()), 0);
+  // A photo of no camera.
+  const QString plainPhoto = root.path() + "/plain.jpg";
+  QImage plain(640, 320, QImage::Format_RGB32);
+  plain.fill(Qt::darkCyan);
+  ASSERT_TRUE(plain.save(plainPhoto));
+
+  Open();
+  const struct {
+    QString path;
+    const char* text;
+  } cases[] = {{stitched, "This file is already stitched."},
+               {kMedia + "/plain_320x180.mp4", kNotQualified},
+               {plainPhoto, kNotQualified},
+               {kSim + "/single_video_no_type.mp4", kNotQualified}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    dialogs.messageBoxes.clear();
+    Add(c.path);
+    // The preview has its say about a file first; Start then names why.
+    QTest::qWait(300);
+    dialogs.messageBoxes.clear();
+    Click(window->startButton);
+    ASSERT_EQ(MessageTexts(), QStringList{c.text});
+    EXPECT_TRUE(dialogs.messageBoxes[0].title.isEmpty());
+    EXPECT_TRUE(window->startButton.isEnabled()) << "nothing changes";
+    EXPECT_TRUE(window->addButton.isEnabled());
+  }
+  EXPECT_TRUE(Outputs().isEmpty());
+}
+
+TEST_F(ConverterWindow, WithoutAnOutputDirectoryStartIsRefused) {
+  QFile empty(OutputDirectorySettingPath(temp));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  empty.close();
+  Open();
+  ASSERT_TRUE(window->m_strOutputDir.isEmpty());
+  Add(kSim + "/single_photo_1440x1080.jpg");
+  Click(window->startButton);
+  EXPECT_EQ(MessageTexts(),
+            QStringList{"No output directory is chosen. Please choose one with Browse."});
+  EXPECT_FALSE(QFile::exists("single_photo_1440x1080_Nivaro360_0.jpg"));
+  EXPECT_TRUE(window->startButton.isEnabled());
+}
+
+TEST_F(ConverterWindow, WithoutTheConversionLibraryPhotosStillConvert) {
+  Open(conversion::ConversionLibrary{});
+  AddVideo(kSim + "/dual_video_960x480_6s.mp4");
+  Click(window->startButton);
+  ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+  EXPECT_TRUE(dialogs.messageBoxes[0].text.contains("libconvert.so"));
+  EXPECT_FALSE(window->IsBusy());
+  Add(kSim + "/single_photo_1440x1080.jpg");
+  Click(window->startButton);
+  EXPECT_EQ(window->progressText.text(), "Image stitching done");
+  EXPECT_EQ(Outputs(), QStringList{"single_photo_1440x1080_Nivaro360_0.jpg"});
+}
+
+// The output directory reaches the settings file on Close, and only then.
+TEST_F(ConverterWindow, TheChosenOutputDirectoryIsSavedOnClose) {
+  Open();
+  const QString chosen = root.path() + "/chosen";
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  dialogs.folderAnswers.push_back(chosen);
+  Click(window->browseButton);
+  EXPECT_EQ(window->outputDirBox.text(), chosen + "/");
+  EXPECT_EQ(LoadOutputDirectory(temp), output) << "not before Close";
+  Click(window->openButton);
+  EXPECT_EQ(dialogs.openedUrls, std::vector<QUrl>{QUrl::fromLocalFile(chosen + "/")});
+  Click(window->closeButton);
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+  QFile file(OutputDirectorySettingPath(temp));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.size(), 2 * (chosen.size() + 1));
+  EXPECT_EQ(LoadOutputDirectory(temp), chosen + "/");
+}
+
+TEST_F(ConverterWindow, OpenNamesAMissingOutputDirectory) {
+  Open();
+  ASSERT_TRUE(QDir(output).removeRecursively());
+  Click(window->openButton);
+  ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+  EXPECT_EQ(dialogs.messageBoxes[0].text, "Output Path does not exist.");
+  EXPECT_EQ(dialogs.messageBoxes[0].title, "Error");
+  EXPECT_TRUE(dialogs.openedUrls.empty());
+}
+
+// Escape and Enter take the Close button's way: the setting is saved.
+TEST_F(ConverterWindow, EscapeAndEnterCloseThroughClose) {
+  for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key);
+    Open();
+    const QString chosen = root.path() + QString("/chosen%1/").arg(key);
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    dialogs.folderAnswers.push_back(chosen);
+    Click(window->browseButton);
+    window->activateWindow();
+    QTest::keyClick(window.get(), key);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_EQ(LoadOutputDirectory(temp), chosen);
+  }
+}
+
+// The temporary folder is shared: when the settings file's name there is
+// taken by something this user cannot replace, the setting lives in the
+// per-user configuration folder instead.
+TEST_F(ConverterWindow, ASettingsNameTakenInTheTemporaryFolderMovesTheSetting) {
+  ASSERT_TRUE(QFile::remove(OutputDirectorySettingPath(temp)));
+  ASSERT_TRUE(QDir().mkpath(OutputDirectorySettingPath(temp)));  // not a file of ours
+  Open();
+  dialogs.folderAnswers.push_back(output);
+  Click(window->browseButton);
+  Click(window->closeButton);
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+  EXPECT_TRUE(QFile::exists(root.path() + "/config/Nivaro Converter and Player/nivaroplayerglobal.ini"));
+  Open();
+  EXPECT_EQ(window->outputDirBox.text(), output);
+}
+
+TEST_F(ConverterWindow, TheUploadButtonShowsThePagesAndOpensOnlyHttps) {
+  testing_support::ScopedEnv youku("NIVARO_UPLOAD_URL_YOUKU", "file:///etc/passwd");
+  Open();
+  Click(window->uploadButton);
+  ASSERT_TRUE(window->uploadWindow.isVisible());
+  EXPECT_EQ(window->uploadWindow.size(), QSize(300, 150));
+  testing_support::SaveScreenshot(*window, "converter_upload");
+  Click(window->uploadWindow.Button(UploadService::kYoutube));
+  EXPECT_FALSE(window->uploadWindow.isVisible());
+  EXPECT_EQ(dialogs.openedUrls, std::vector<QUrl>{QUrl("https://www.youtube.com/upload")});
+  Click(window->uploadButton);
+  Click(window->uploadWindow.Button(UploadService::kYouku));
+  EXPECT_EQ(dialogs.openedUrls.size(), 1u) << "a file address is not opened";
+  ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
+  EXPECT_TRUE(dialogs.messageBoxes[0].text.contains("NIVARO_UPLOAD_URL_YOUKU"));
+  Click(window->uploadButton);
+  EXPECT_TRUE(window->uploadWindow.isVisible());
+  Click(window->uploadButton);
+  EXPECT_FALSE(window->uploadWindow.isVisible());
+}
+
+// ---- Video jobs ----------------------------------------------------------------
+
+TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
+  Open();
+  AddVideo(kLongVideo);
+  Click(window->startButton);
+  EXPECT_TRUE(window->IsBusy());
+  EXPECT_TRUE(window->stopButton.isEnabled());
+  EXPECT_FALSE(window->addButton.isEnabled()) << "settings locked";
+  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() != "Progress:0.00% "; }));
+  ASSERT_EQ(Outputs().size(), 1u) << "the library writes its output";
+  Click(window->stopButton);
+  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+  EXPECT_TRUE(window->startButton.isEnabled());
+  EXPECT_FALSE(window->stopButton.isEnabled());
+  ASSERT_TRUE(WaitIdle());
+  QTest::qWait(100);
+  EXPECT_TRUE(Outputs().isEmpty());
+  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+  EXPECT_EQ(window->timeLeftText.text(), "Time Left:00:00:00");
+  EXPECT_EQ(window->outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
+  EXPECT_TRUE(window->addButton.isEnabled()) << "settings unlocked";
+  EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {
+  Open();
+  AddVideo(kLongVideo);
+  Click(window->startButton);
+  ASSERT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }));
+  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
+  Click(window->closeButton);
+  ASSERT_EQ(MessageTexts(), QStringList{"Do you want to cancel the stitching?"});
+  QTest::qWait(200);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->IsBusy()) << "Cancel keeps the job";
+
+  dialogs.messageBoxAnswers = {platform::DialogResult::Ok};
+  QElapsedTimer clock;
+  clock.start();
+  Click(window->closeButton);
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 10000));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(window->IsBusy());
+  EXPECT_TRUE(Outputs().isEmpty());
+  EXPECT_EQ(dialogs.messageBoxes.size(), 2u) << "no message after the prompt";
+  EXPECT_EQ(LoadOutputDirectory(temp), output);
+}
+
+TEST_F(ConverterWindow, AFailedRunSaysSoAndLetsTheUserRetry) {
+  Open();
+  AddVideo(kSim + "/dual_video_960x480_6s.mp4");
+  ASSERT_TRUE(QDir(output).removeRecursively());  // the library cannot create its output
+  Click(window->startButton);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(MessageTexts(), QStringList{"Failed to create output file."});
+  EXPECT_TRUE(window->startButton.isEnabled());
+  EXPECT_FALSE(window->stopButton.isEnabled());
+  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+}
+
+}  // namespace
