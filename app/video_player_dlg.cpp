@@ -182,7 +182,7 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     case chrome::UM_PLAY_PAUSE: OnPlayPause(); break;
     case chrome::UM_VOLUME: OnVolume(lParam); break;
     case chrome::UM_SEEK: OnSeek(lParam); break;
-    case chrome::UM_CLOSE: done(0); break;
+    case chrome::UM_CLOSE: OnClose(); break;
     case chrome::UM_MINIMIZE: showMinimized(); break;
     case chrome::UM_OPEN_FILE: OnOpenFile(); break;
     case chrome::UM_NEXT_FRAME: player.NextFrame(); break;
@@ -208,6 +208,13 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     default: break;
   }
   return 0;
+}
+
+// The engine lets go of the video surface while the window is still shown
+// (see CTranscodePreviewDlg::ReleasePlayback), then the dialog ends.
+void CVideoPlayerDlg::OnClose() {
+  player.ReleaseEngine();
+  done(0);
 }
 
 // ---- Opening and playback -------------------------------------------------
@@ -494,8 +501,10 @@ void CVideoPlayerDlg::OnHideBarsTimer() {
 
 // ---- The float panel ---------------------------------------------------------
 
+bool CVideoPlayerDlg::ConverterShown() const { return converter_ && converter_->isVisible(); }
+
 void CVideoPlayerDlg::OnVideoPointerTop() {
-  if (!captionBar.isVisible() || floatPanel.isVisible()) return;
+  if (!captionBar.isVisible() || floatPanel.isVisible() || ConverterShown()) return;
   PlaceFloatPanel();
   floatPanel.update();
   if (!notQualified && (player.State() != Idle || isStill)) {
@@ -560,7 +569,7 @@ void CVideoPlayerDlg::mouseMoveEvent(QMouseEvent* event) {
     if (y >= height() - kBottomBand) bottomBar.show();
   }
   if (y >= kCaptionHeight && y <= kFloatBandBottom) {
-    if (captionBar.isVisible() && !floatPanel.isVisible() && !isStill) {
+    if (captionBar.isVisible() && !floatPanel.isVisible() && !isStill && !ConverterShown()) {
       platform::PostWindowMessage(this, render::UM_VIDEO_POINTER_TOP, 0, 0);
       PlaceFloatPanel();
     }

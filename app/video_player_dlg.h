@@ -87,6 +87,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void OnClose();
   // Playback control.
   void OnOpenFile();
   void OnPlayPause();
@@ -123,6 +124,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OnFloatLeave();
   void OnHideFloatTimer();
   void OnVideoLButtonDown();
+  bool ConverterShown() const;
   // Border zones over the window and its panels.
   bool FilterBorderZone(QWidget* widget, QEvent* event);
 

@@ -56,6 +56,9 @@ const char* const kNoOutputDirText =
 const char* const kNoConversionLibraryText =
     "Videos cannot be converted: the conversion library libconvert.so could not be loaded. "
     "Photos can still be converted.";
+const char* const kJobNotStartedText =
+    "The video job could not be started (a path cannot be passed to the conversion library, "
+    "or the system is out of resources).";
 const char* const kLengthUnknownText =
     "The length of this video is not known yet. Please wait until the preview shows its "
     "first picture.";
@@ -227,6 +230,8 @@ void CCompositeDlg::ConnectControls() {
 }
 
 void CCompositeDlg::CreateUploadWindow() {
+  // Native, so that it stacks over the preview's native video surface.
+  uploadWindow.setAttribute(Qt::WA_NativeWindow);
   uploadWindow.hide();
   uploadWindow.resize(CUploadDlg::kWidth, CUploadDlg::kHeight);
   uploadWindow.move((kWidth - CUploadDlg::kWidth) / 2, (kHeight - CUploadDlg::kHeight) / 2);
@@ -243,7 +248,7 @@ platform::LResult CCompositeDlg::WindowProc(unsigned message, platform::WParam,
     case UM_PHOTO_JOB: OnPhotoJob(); break;
     case UM_VIDEO_JOB: OnVideoJob(); break;
     case UM_CANCEL_JOB: OnCancelJob(); break;
-    case UM_CLOSE_CONVERTER: QDialog::done(QDialog::Accepted); break;
+    case UM_CLOSE_CONVERTER: OnCloseConverter(); break;
     // The preview pane's.
     case UM_REFRESH_OUTPUT:
       // A running job has its range already; the texts are its.
@@ -371,9 +376,7 @@ void CCompositeDlg::OnVideoJob() {
   if (!sourceOk || !folderOk || !job_.Post(inputs)) {
     UnlockSettings();
     RefreshOutputName();
-    platform::Dialogs().MessageBox(this, {QString::fromStdString(VideoJobFailureText(
-                                              CONVERT_ERR_OUTPUT_CREATE)),
-                                          QString()});
+    platform::Dialogs().MessageBox(this, {kJobNotStartedText, QString()});
     return;
   }
   startButton.setEnabled(false);
@@ -491,6 +494,13 @@ void CCompositeDlg::OnClose() {
     Post(this, UM_CANCEL_JOB);
   }
   Post(this, UM_CLOSE_CONVERTER);
+}
+
+// The preview lets go of its engine while the window is still shown, then
+// the modal run ends.
+void CCompositeDlg::OnCloseConverter() {
+  preview.ReleasePlayback();
+  QDialog::done(QDialog::Accepted);
 }
 
 // Stops the job and waits until it has ended and its partial output is

@@ -151,6 +151,7 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void OnStop();
   void OnClose();
   void OnCancelJob();
+  void OnCloseConverter();
   void OnBrowse();
   void OnOpenOutputDir();
   void OnUpload();

@@ -201,6 +201,14 @@ void CTranscodePreviewDlg::OpenPreview(const QString& newPath, bool newStill) {
   Post(this, UM_PREVIEW_PLAY_PAUSE);
 }
 
+void CTranscodePreviewDlg::ReleasePlayback() {
+  timers_.KillTimer(kTimerPosition);
+  timers_.KillTimer(kTimerStillRedraw);
+  player.ReleaseEngine();
+  previewPosition = 0;
+  ShowPlayLook();
+}
+
 void CTranscodePreviewDlg::RequestStop() {
   platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
                               player::PackPlayerEvent({player::kNotifyStopped, 0}),

@@ -44,6 +44,11 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   // Shows path (a still image when still): the file opens, plays its first
   // frames and pauses there, with the whole length selected.
   void OpenPreview(const QString& path, bool still);
+  // Releases the pane's engine and renderer at once. The owner calls it
+  // while the window is still shown: the renderer's context is destroyed
+  // on the engine's video thread, and Mesa's software renderer has been
+  // seen to corrupt its heap destroying one whose window was unmapped.
+  void ReleasePlayback();
   // Posts the pane a stop of its playback (the file stays; play opens it
   // again).
   void RequestStop();

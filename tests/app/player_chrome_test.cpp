@@ -7,12 +7,15 @@
 #include <GL/glew.h>
 #include <QApplication>
 #include <QMimeData>
+#include <QTimer>
+#include <functional>
 #include <QTest>
 #include <QUrl>
 #include <map>
 #include <mutex>
 
 #include "app/video_player_dlg.h"
+#include "converter/composite_dlg.h"
 #include "platform/dialog_service.h"
 #include "support/wait.h"
 
@@ -314,13 +317,31 @@ TEST_F(PlayerChrome, MinimiseAndCloseAct) {
   EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(PlayerChrome, TheConverterButtonStopsPlaybackAtOnce) {
+// The converter runs modally with the player's file; the player's playback
+// has stopped by the time the converter shows.
+TEST_F(PlayerChrome, TheConverterButtonStopsPlaybackAndOpensTheConverter) {
   OpenByDialog(kDualVideo);
   ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  PlayerState stateWhileConverting = Playing;
+  QString converterSource;
+  bool floatPanelShown = true;
+  std::function<void()> look = [&] {
+    CCompositeDlg* converter = window.Converter();
+    if (!converter || !converter->isVisible()) {
+      QTimer::singleShot(10, look);
+      return;
+    }
+    stateWhileConverting = window.player.State();
+    converterSource = converter->m_strSourcePath;
+    floatPanelShown = window.floatPanel.isVisible();
+    converter->done(QDialog::Rejected);
+  };
+  QTimer::singleShot(0, look);
   QTest::mouseClick(&window.bottomBar.ConverterButton(), Qt::LeftButton);
-  QCoreApplication::sendPostedEvents(&window);  // the button's message only
-  EXPECT_EQ(window.player.State(), Stopped);
-  EXPECT_FALSE(window.floatPanel.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return !converterSource.isEmpty() && !window.Converter(); }));
+  EXPECT_EQ(stateWhileConverting, Stopped);
+  EXPECT_EQ(converterSource, kDualVideo);
+  EXPECT_FALSE(floatPanelShown);
 }
 
 }  // namespace

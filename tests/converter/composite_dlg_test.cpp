@@ -6,14 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -23,8 +24,8 @@
 #include "stitch/spherical.h"
 #include "support/scoped_env.h"
 #include "support/screenshot.h"
-#include "support/shell.h"
 #include "support/range_slider_drag.h"
+#include "support/shell.h"
 #include "support/wait.h"
 
 namespace {
@@ -132,18 +133,24 @@ TEST_F(ConverterWindow, ShowsAChosenDualLensPhotoInThePreview) {
     return window->preview.player.Renderer() &&
            window->preview.player.Renderer()->Statistics().framesDrawn > 3;
   }));
-  QTest::qWait(100);
-  // The surface shows the picture: a good part of it is not black.
+  // What the renderer drew: a good part of the surface is not black.
+  std::atomic<double> lit{-1.0};
   CVideoControl& surface = window->preview.videoSurface;
-  const QImage shown = surface.screen()
-                           ->grabWindow(0, surface.mapToGlobal(QPoint()).x(),
-                                        surface.mapToGlobal(QPoint()).y(), surface.width(),
-                                        surface.height())
-                           .toImage();
-  double lit = 0;
-  for (int y = 0; y < shown.height(); y += 4)
-    for (int x = 0; x < shown.width(); x += 4) lit += qGray(shown.pixel(x, y)) > 24;
-  EXPECT_GT(lit / ((shown.height() / 4) * (shown.width() / 4)), 0.25);
+  const int w = surface.width(), h = surface.height();
+  window->preview.player.Renderer()->SetAfterDraw([&](const RenderState&) {
+    double count = 0, total = 0;
+    for (int y = 8; y < h; y += 16)
+      for (int x = 8; x < w; x += 16) {
+        unsigned char p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        count += (p[0] + p[1] + p[2]) > 72;
+        ++total;
+      }
+    lit = count / total;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return lit.load() >= 0; }));
+  window->preview.player.Renderer()->SetAfterDraw(nullptr);
+  EXPECT_GT(lit.load(), 0.25);
   testing_support::SaveScreenshot(*window, "converter_idle_dual_photo");
 }
 
