@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "converter/composite_dlg.h"
@@ -22,7 +24,14 @@
 
 namespace {
 
+std::int64_t ThreadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct Gaps {
+  double cpuMs = 0;  // the window thread's CPU time over the watch
   std::vector<double> ms;
   double Max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
   double Percentile(double p) const {
@@ -37,28 +46,35 @@ struct Gaps {
 };
 
 // Runs the event loop until done() holds, noting the gaps between the
-// ticks of a 10 ms timer.
+// ticks of a 10 ms timer. The loop sleeps between events, as the
+// application's does.
 template <typename Done>
 Gaps WatchTicks(Done done) {
   Gaps gaps;
   QElapsedTimer clock;
   clock.start();
   qint64 last = clock.nsecsElapsed();
+  QEventLoop loop;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
     gaps.ms.push_back(static_cast<double>(now - last) / 1e6);
     last = now;
+    if (done()) loop.quit();
   });
   tick.start(10);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  const std::int64_t cpuAtStart = ThreadCpuNanoseconds();
+  loop.exec();
+  gaps.cpuMs = static_cast<double>(ThreadCpuNanoseconds() - cpuAtStart) / 1e6;
   return gaps;
 }
 
 void Report(const char* what, const Gaps& gaps, double seconds) {
-  std::printf("%-34s %7.2f s %6zu ticks   longest gap %7.1f ms   p99 %6.1f ms   >50 ms: %d\n",
-              what, seconds, gaps.ms.size(), gaps.Max(), gaps.Percentile(0.99), gaps.Over(50));
+  std::printf("%-34s %7.2f s %6zu ticks   longest gap %7.1f ms   p99 %6.1f ms   >50 ms: %d   "
+              "window thread CPU %5.1f ms/s\n",
+              what, seconds, gaps.ms.size(), gaps.Max(), gaps.Percentile(0.99), gaps.Over(50),
+              gaps.cpuMs / seconds);
 }
 
 }  // namespace
@@ -110,15 +126,21 @@ int main(int argc, char** argv) {
   QElapsedTimer jobClock;
   jobClock.start();
   QTest::mouseClick(&window.startButton, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(&window);
+  if (!window.IsBusy()) {
+    std::fprintf(stderr, "Start did not start a job\n");
+    return 1;
+  }
   const Gaps during = WatchTicks([&] { return !dialogs.messageBoxes.empty(); });
-  const double jobSeconds = static_cast<double>(jobClock.elapsed()) / 1000.0;
+  const qint64 jobMs = jobClock.elapsed();
+  const double jobSeconds = static_cast<double>(jobMs) / 1000.0;
   if (dialogs.messageBoxes.back().title != "Finish") {
     std::fprintf(stderr, "the job failed: %s\n", qPrintable(dialogs.messageBoxes.back().text));
     return 1;
   }
   QElapsedTimer idleClock;
   idleClock.start();
-  const Gaps idle = WatchTicks([&] { return idleClock.elapsed() >= jobClock.elapsed() - 1; });
+  const Gaps idle = WatchTicks([&] { return idleClock.elapsed() >= jobMs; });
 
   std::printf("converter window, %s\n", argv[1]);
   Report("video job (Medium, whole length)", during, jobSeconds);
