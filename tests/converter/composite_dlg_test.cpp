@@ -368,6 +368,12 @@ TEST_F(ConverterWindow, ASettingsNameTakenInTheTemporaryFolderMovesTheSetting) {
 TEST_F(ConverterWindow, TheUploadButtonShowsThePagesAndOpensOnlyHttps) {
   testing_support::ScopedEnv youku("NIVARO_UPLOAD_URL_YOUKU", "file:///etc/passwd");
   Open();
+  // Over a picture in the preview: the window stacks above its surface.
+  Add(kSim + "/dual_photo_1920x960_plain.jpg");
+  ASSERT_TRUE(WaitUntil([&] {
+    return window->preview.player.Renderer() &&
+           window->preview.player.Renderer()->Statistics().framesDrawn > 3;
+  }));
   Click(window->uploadButton);
   ASSERT_TRUE(window->uploadWindow.isVisible());
   EXPECT_EQ(window->uploadWindow.size(), QSize(300, 150));
