@@ -29,9 +29,7 @@ using player::PlayerEvent;
 // The float panel's hover and the video surface's top strip are one cue.
 static_assert(chrome::UM_FLOAT_HOVER == render::UM_VIDEO_POINTER_TOP);
 
-const char* const CVideoPlayerDlg::kOpenFilter =
-    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf "
-    "*.dat *.mov);;All Files (*)";
+const char* const CVideoPlayerDlg::kOpenFilter = kMediaFilesFilter;
 
 namespace {
 

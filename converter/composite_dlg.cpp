@@ -16,6 +16,7 @@
 #include "converter/source_check.h"
 #include "platform/dialog_service.h"
 #include "platform/text_encoding.h"
+#include "player/extension_test.h"
 #include "skin/skin_fonts.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
@@ -23,9 +24,7 @@
 
 using namespace converter;
 
-const char* const CCompositeDlg::kOpenFilter =
-    "Files (*.jpg *.bmp *.rm *.rmvb *.flv *.f4v *.avi *.3gp *.mp4 *.wmv *.mpeg *.mpga *.asf "
-    "*.dat *.mov);;All Files (*)";
+const char* const CCompositeDlg::kOpenFilter = kMediaFilesFilter;
 
 namespace {
 
@@ -66,11 +65,6 @@ const char* const kLengthUnknownText =
 QBrush ButtonBrush() { return QBrush(QColor::fromRgb(kWindowFill)); }
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-bool IsPhotoName(const QString& path) {
-  return path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
-         path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
-}
 
 // A path shown from its start, where a long one differs least.
 void ShowText(QLineEdit& box, const QString& text) {
@@ -287,7 +281,7 @@ void CCompositeDlg::OnAddFiles() {
       platform::Dialogs().OpenFiles(this, {QString::fromLatin1(kOpenFilter), false, QString()});
   if (files.isEmpty()) return;
   const QString path = files.first();
-  SelectSource(IsPhotoName(path), false, path);
+  SelectSource(IsStillImagePath(path), false, path);
 }
 
 QString CCompositeDlg::BuildOutputPath(const QString& fileName) const {
@@ -534,18 +528,15 @@ void CCompositeDlg::keyPressEvent(QKeyEvent* event) {
 
 // ---- Settings -------------------------------------------------------------------
 
-void CCompositeDlg::LockSettings() {
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           &addButton, &uploadButton, &upButton, &downButton, &leftButton, &rightButton,
-           &radioUp, &radioDown, &radioLeft, &radioRight, &qualityBox, &browseButton})
-    control->setEnabled(false);
-}
+void CCompositeDlg::LockSettings() { SetSettingsEnabled(false); }
 
-void CCompositeDlg::UnlockSettings() {
+void CCompositeDlg::UnlockSettings() { SetSettingsEnabled(true); }
+
+void CCompositeDlg::SetSettingsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
            &addButton, &uploadButton, &upButton, &downButton, &leftButton, &rightButton,
            &radioUp, &radioDown, &radioLeft, &radioRight, &qualityBox, &browseButton})
-    control->setEnabled(true);
+    control->setEnabled(enabled);
 }
 
 void CCompositeDlg::OnRotation(int degrees) {

@@ -156,6 +156,7 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void OnOpenOutputDir();
   void OnUpload();
   void OnRotation(int degrees);
+  void SetSettingsEnabled(bool enabled);
   void OnTimer(int id);
   // The video job's reports, on this thread.
   void OnVideoJobStartedHere();

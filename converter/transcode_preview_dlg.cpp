@@ -7,6 +7,7 @@
 #include "chrome/time_text.h"
 #include "converter/converter_messages.h"
 #include "platform/dialog_service.h"
+#include "player/post_notification.h"
 #include "render/video_surface_messages.h"
 #include "skin/skin_messages.h"
 #include "skin/skin_painter.h"
@@ -60,25 +61,7 @@ void Post(QObject* target, unsigned message, platform::LParam lParam = 0) {
 
 void NotifyPreviewPane(CMediaPlayer* core, int kind, int a, std::int32_t b,
                        std::uint32_t generation) {
-  if (!core) return;
-  using namespace player;
-  const platform::WParam event = PackPlayerEvent({kind, generation});
-  switch (kind) {
-    case kNotifyStopped:
-      core->PostToOwner(UM_PLAYER_EVENT, event, converter::kPreviewEndOfMedia);
-      break;
-    case kNotifyPaused:
-      core->PostToOwner(UM_PLAYER_EVENT, event, 0);
-      break;
-    case kNotifyPlaying:
-      core->PostToOwner(UM_PLAYER_EVENT, event, b);
-      break;
-    case kNotifyPosition:
-      core->PostToOwner(UM_POSITION, event, a);
-      break;
-    default:
-      break;
-  }
+  player::PostNotificationToOwner(core, kind, a, b, generation, converter::kPreviewEndOfMedia);
 }
 
 CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)

@@ -118,17 +118,27 @@ TEST_F(PreviewPane, TheRangeSliderMarksThePartToKeep) {
   EXPECT_EQ(pane.PlaybackState(), Paused) << "a late position does not start it again";
 }
 
+// The end of the media as the engine reports it through the pane's
+// notification function. (Played to its end, a video may instead report
+// the position 100 first, which the right marker at 100 handles the same
+// way: the end-of-media path is driven here so that it is the one tested.)
 TEST_F(PreviewPane, TheEndOfTheMediaOpensItAgainAtTheLeftMarker) {
   OpenPausedVideo(kVideo);
   testing_support::DragRangeThumb(pane.rangeSlider, true, 50);
   QTest::mouseClick(&pane.playButton, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Playing; }));
   const std::uint32_t open = pane.player.OpenGeneration();
-  // The right marker stays at 100: the video runs to its end.
-  ASSERT_TRUE(WaitUntil([&] { return pane.player.OpenGeneration() > open; }, 20000));
+  NotifyPreviewPane(&pane.player, player::kNotifyStopped, 0, 0, open);
+  ASSERT_TRUE(WaitUntil([&] { return pane.player.OpenGeneration() > open; }));
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Paused; }));
   ASSERT_TRUE(WaitUntil([&] { return pane.player.GetTime() >= 2800; }));
   EXPECT_LT(pane.player.GetTime(), 4500);
+  // An end of an earlier open, still queued, changes nothing.
+  const std::uint32_t reopened = pane.player.OpenGeneration();
+  NotifyPreviewPane(&pane.player, player::kNotifyStopped, 0, 0, open);
+  QTest::qWait(300);
+  EXPECT_EQ(pane.player.OpenGeneration(), reopened);
+  EXPECT_EQ(pane.PlaybackState(), Paused);
 }
 
 TEST_F(PreviewPane, AStillImageIsRedrawnAndCannotBeTrimmed) {

@@ -89,8 +89,12 @@ inline int CountOf(const QImage& image, const std::function<bool(QRgb)>& test) {
   return count;
 }
 
-// Shows the window and waits until the X server has mapped it.
+inline void PointAway();
+
+// Shows the window and waits until the X server has mapped it. The pointer
+// goes away first: another test may have left it where the window appears.
 inline bool ShowAndWait(QWidget& window) {
+  PointAway();
   window.move(40, 40);
   window.show();
   return QTest::qWaitForWindowExposed(&window);
@@ -104,7 +108,8 @@ inline void PointAt(QWidget& widget, QPoint at) {
 }
 inline void PointAway() {
   QCursor::setPos(1270, 1010);
-  QCoreApplication::processEvents();
+  // The X server's leave events come back after a round trip.
+  QTest::qWait(50);
 }
 
 }  // namespace skin_test
