@@ -15,6 +15,7 @@
 #include "app/notify_player_window.h"
 #include "app/user_folder.h"
 #include "converter/composite_dlg.h"
+#include "converter/converter_messages.h"
 #include "chrome/chrome_messages.h"
 #include "chrome/panel_paint.h"
 #include "platform/dialog_service.h"
@@ -26,8 +27,10 @@
 
 using player::PlayerEvent;
 
-// The float panel's hover and the video surface's top strip are one cue.
+// The float panel's hover and the video surface's top strip are one cue;
+// the converter's Min and the caption bar's are one request.
 static_assert(chrome::UM_FLOAT_HOVER == render::UM_VIDEO_POINTER_TOP);
+static_assert(chrome::UM_MINIMIZE == converter::UM_MINIMIZE_OWNER);
 
 const char* const CVideoPlayerDlg::kOpenFilter = kMediaFilesFilter;
 

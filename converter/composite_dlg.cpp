@@ -8,7 +8,6 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "chrome/chrome_messages.h"
 #include "converter/converter_messages.h"
 #include "converter/output_directory_setting.h"
 #include "converter/output_naming.h"
@@ -202,7 +201,7 @@ void CCompositeDlg::ConnectControls() {
     connect(&button, &QAbstractButton::clicked, this, handler);
   };
   onClick(minButton, [this] {
-    if (QWidget* owner = parentWidget()) Post(owner, chrome::UM_MINIMIZE);
+    if (QWidget* owner = parentWidget()) Post(owner, UM_MINIMIZE_OWNER);
     showMinimized();
   });
   onClick(closeButton, [this] { OnClose(); });
@@ -242,7 +241,7 @@ platform::LResult CCompositeDlg::WindowProc(unsigned message, platform::WParam,
     case UM_PHOTO_JOB: OnPhotoJob(); break;
     case UM_VIDEO_JOB: OnVideoJob(); break;
     case UM_CANCEL_JOB: OnCancelJob(); break;
-    case UM_CLOSE_CONVERTER: OnCloseConverter(); break;
+    case UM_CLOSE_CONVERTER: done(QDialog::Accepted); break;
     // The preview pane's.
     case UM_REFRESH_OUTPUT:
       // A running job has its range already; the texts are its.
@@ -490,11 +489,11 @@ void CCompositeDlg::OnClose() {
   Post(this, UM_CLOSE_CONVERTER);
 }
 
-// The preview lets go of its engine while the window is still shown, then
-// the modal run ends.
-void CCompositeDlg::OnCloseConverter() {
+// However the modal run ends, the preview lets go of its engine while the
+// window is still shown.
+void CCompositeDlg::done(int result) {
   preview.ReleasePlayback();
-  QDialog::done(QDialog::Accepted);
+  QDialog::done(result);
 }
 
 // Stops the job and waits until it has ended and its partial output is

@@ -85,6 +85,8 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   // A video job runs (the worker has it or is about to).
   bool IsBusy() const { return job_.IsBusy(); }
   bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
+  // Ends the modal run; the preview's playback is released first.
+  void done(int result) override;
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
@@ -151,7 +153,6 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void OnStop();
   void OnClose();
   void OnCancelJob();
-  void OnCloseConverter();
   void OnBrowse();
   void OnOpenOutputDir();
   void OnUpload();

@@ -7,6 +7,10 @@
 
 namespace converter {
 
+// Posted by the converter window's Min button to the window that owns it
+// (the player), which minimises itself and with it the converter.
+constexpr unsigned UM_MINIMIZE_OWNER = 1143;
+
 // Posted by the converter window to itself.
 constexpr unsigned UM_PHOTO_JOB = 1185;
 constexpr unsigned UM_VIDEO_JOB = 1186;
