@@ -1,13 +1,20 @@
-// nivaro-player [FILE]: the panoramic player. With FILE it opens that file
-// at start, as a drop on the window would.
+// nivaro-player: the panoramic player (see app/command_line.h for its
+// command line). With FILE it opens that file at start, as a drop on the
+// window would; with --converter it shows the converter window instead.
 #include <QApplication>
+#include <QFile>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/command_line.h"
 #include "app/video_player_app.h"
+#include "nivaro_version.h"
 
 namespace {
+
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitUsage = 2;
 
 // Qt aborts with a terse message when there is no display; say it plainly.
 bool HasDisplay() {
@@ -18,22 +25,51 @@ bool HasDisplay() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+  return arguments;
+}
+
+int ReportUsageError(const PlayerCommandLine& line) {
+  std::fprintf(stderr, "nivaro-player: %s\n%s", qPrintable(line.error), qPrintable(PlayerUsageText()));
+  return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version need no display. Qt's own options (-platform ...)
+  // are only known once QApplication has taken them out, so other usage
+  // errors wait for that.
+  const PlayerCommandLine early = ParsePlayerCommandLine(ArgumentsOf(argc, argv));
+  if (early.action == PlayerCommandLine::Action::kHelp) {
+    std::fputs(qPrintable(PlayerUsageText()), stdout);
+    return 0;
+  }
+  if (early.action == PlayerCommandLine::Action::kVersion) {
+    std::printf("nivaro-player %s\n", kNivaroVersion);
+    return 0;
+  }
   if (!HasDisplay()) {
+    if (early.action == PlayerCommandLine::Action::kUsageError) return ReportUsageError(early);
     std::fprintf(stderr,
                  "nivaro-player: no display found (DISPLAY is not set). The player needs a "
                  "graphical desktop; run it there, or under Xvfb.\n");
-    return 1;
+    return kExitNoDisplay;
   }
   // The C library follows the user's locale, set here once before any
   // thread starts: setlocale is process-wide and not thread-safe.
   std::setlocale(LC_ALL, "");
   QApplication application(argc, argv);
   QApplication::setApplicationName("VideoPlayer");
-  QStringList arguments = QApplication::arguments();
-  CVideoPlayerApp app(arguments.size() > 1 ? arguments.at(1) : QString());
+  QApplication::setApplicationVersion(QString::fromLatin1(kNivaroVersion));
+  // The desktop entry's name, so a desktop matches the windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.nivaro.Player"));
+  const PlayerCommandLine line = ParsePlayerCommandLine(QApplication::arguments().mid(1));
+  if (line.action == PlayerCommandLine::Action::kUsageError) return ReportUsageError(line);
+  const bool converterOnly = line.action == PlayerCommandLine::Action::kConverter;
+  CVideoPlayerApp app(line.file, converterOnly);
   app.InitInstance();
   return app.ExitInstance();
 }

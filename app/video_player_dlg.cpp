@@ -16,10 +16,12 @@
 #include "app/user_folder.h"
 #include "converter/composite_dlg.h"
 #include "converter/converter_messages.h"
+#include "converter/source_check.h"
 #include "chrome/chrome_messages.h"
 #include "chrome/panel_paint.h"
 #include "platform/dialog_service.h"
 #include "platform/paths.h"
+#include "platform/text_encoding.h"
 #include "player/extension_test.h"
 #include "render/video_surface_messages.h"
 #include "skin/skin_image.h"
@@ -63,6 +65,15 @@ bool IsSwallowedKey(const QEvent* event) {
     default:
       return false;
   }
+}
+
+// The refusal of a file the player cannot show: the system's reason when
+// the file cannot be read at all, else the camera refusal.
+QString RefusalTextFor(const QString& path) {
+  bool converted = false;
+  const std::string narrow = platform::ToUtf8(path, &converted);
+  const std::string problem = converted ? SourceReadProblemText(narrow) : std::string();
+  return problem.empty() ? QString::fromLatin1(kNotQualifiedText) : QString::fromStdString(problem);
 }
 
 // The text after the last separator, the whole text when there is none.
@@ -271,7 +282,7 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
                                   player::kStopByUserInterface);
     }
     notQualified = true;
-    platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
+    platform::Dialogs().MessageBox(this, {RefusalTextFor(currentPath), QString()});
     return;
   }
   floatPanel.ConfigureForMedia(currentPath);

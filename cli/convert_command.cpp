@@ -1,11 +1,15 @@
 #include "cli/convert_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli/batch_conversion.h"
 #include "cli/video_conversion.h"
 #include "converter/convert_one_file.h"
 #include "converter/output_directory_setting.h"
+#include "platform/interrupt_scope.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -21,6 +25,31 @@ ConversionRequest RequestFor(const std::string& path, const std::string& folder,
           options.endPercent};
 }
 
+int JobsFor(const ConvertOptions& options) {
+  const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), options.files.size()));
+}
+
+// One file after the other in this process. Ctrl-C stops a video at once
+// and lets a photo finish; no file after it is started.
+int ConvertInTurn(const ConvertOptions& options, const std::string& folder) {
+  const platform::InterruptScope interrupt;
+  ConsoleVideoWatch watch(options.showProgress);
+  bool allConverted = true;
+  for (const std::string& path : options.files) {
+    const ConversionOutcome outcome = ConvertOneFile(RequestFor(path, folder, options), &watch);
+    if (outcome.end == ConversionEnd::kConverted) {
+      std::printf("%s\n", outcome.outputPath.c_str());
+      std::fflush(stdout);
+    } else {
+      Report(path, outcome.message);
+      allConverted = false;
+    }
+    if (interrupt.Requested()) return 1;
+  }
+  return allConverted ? 0 : 1;
+}
+
 }  // namespace
 
 int RunConvert(const ConvertOptions& options) {
@@ -29,19 +58,6 @@ int RunConvert(const ConvertOptions& options) {
     Report(options.outputDirectory, "Output Path does not exist.");
     return 1;
   }
-  ConsoleVideoWatch watch;
-  bool allConverted = true;
-  for (const std::string& path : options.files) {
-    const ConversionOutcome outcome = ConvertOneFile(RequestFor(path, *folder, options), &watch);
-    if (outcome.end == ConversionEnd::kConverted) {
-      std::printf("%s\n", outcome.outputPath.c_str());
-      std::fflush(stdout);
-      continue;
-    }
-    Report(path, outcome.message);
-    // Ctrl-C ends the whole command, not just this file.
-    if (outcome.end == ConversionEnd::kStopped) std::exit(1);
-    allConverted = false;
-  }
-  return allConverted ? 0 : 1;
+  const int jobs = JobsFor(options);
+  return jobs > 1 ? RunBatch(options, *folder, jobs) : ConvertInTurn(options, *folder);
 }

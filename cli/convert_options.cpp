@@ -13,6 +13,14 @@ bool ParsePercent(const std::string& text, int& value) {
   return true;
 }
 
+bool ParseJobs(const std::string& text, int& jobs) {
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || parsed < 1 || parsed > kMaxJobs) return false;
+  jobs = static_cast<int>(parsed);
+  return true;
+}
+
 bool ParseRotation(const std::string& text, int& rotation) {
   for (int degrees : {0, 90, 180, 270}) {
     if (text == std::to_string(degrees)) {
@@ -51,6 +59,10 @@ std::optional<ConvertOptions> ParseConvertOptions(int argc, char** argv, int fir
       onlyFiles = true;
       continue;
     }
+    if (option == "--no-progress") {
+      options.showProgress = false;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = option + " needs a value";
       return std::nullopt;
@@ -62,6 +74,7 @@ std::optional<ConvertOptions> ParseConvertOptions(int argc, char** argv, int fir
     else if (option == "--output-dir") ok = !value.empty(), options.outputDirectory = value;
     else if (option == "--start") ok = ParsePercent(value, options.startPercent), rangeGiven = true;
     else if (option == "--end") ok = ParsePercent(value, options.endPercent), rangeGiven = true;
+    else if (option == "--jobs") ok = ParseJobs(value, options.jobs);
     else {
       error = "unknown option " + option;
       return std::nullopt;

@@ -10,6 +10,8 @@ struct ConvertOptions {
   std::string outputDirectory;  // empty: the converter's stored setting
   int startPercent = 0;  // trimmed range of a video, whole percent 0..100
   int endPercent = 100;
+  int jobs = 0;              // files converted at once; 0: one per processor
+  bool showProgress = true;  // --no-progress turns the progress display off
   std::vector<std::string> files;
 };
 
@@ -18,3 +20,5 @@ struct ConvertOptions {
 // (unknown option, bad value, no file).
 std::optional<ConvertOptions> ParseConvertOptions(int argc, char** argv, int first,
                                                   std::string& error);
+
+inline constexpr int kMaxJobs = 64;

@@ -1,7 +1,9 @@
 // nivaro-convert: the command-line face of the converter.
 //   nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]
-//                  [--output-dir DIR] [--start PCT --end PCT] FILE...
+//                  [--output-dir DIR] [--start PCT --end PCT] [--jobs N]
+//                  [--no-progress] FILE...
 //   nivaro-convert --info FILE...   one JSON object a line per file
+//   nivaro-convert --help | --version
 // Exit status: 0 all done, 1 a file failed, 2 a usage error.
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "cli/convert_command.h"
 #include "cli/convert_options.h"
 #include "cli/media_info_report.h"
+#include "nivaro_version.h"
 
 namespace {
 
@@ -18,8 +21,10 @@ constexpr int kExitUsage = 2;
 void PrintUsage(std::FILE* to) {
   std::fputs(
       "usage: nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]\n"
-      "                      [--output-dir DIR] [--start PCT --end PCT] FILE...\n"
+      "                      [--output-dir DIR] [--start PCT --end PCT] [--jobs N]\n"
+      "                      [--no-progress] FILE...\n"
       "       nivaro-convert --info FILE...\n"
+      "       nivaro-convert --help | --version\n"
       "Stitches each camera photo (JPEG) or video into an equirectangular panorama\n"
       "named after it (NAME_Nivaro360_N.jpg / .mp4) in the output directory and\n"
       "prints the path of each output.\n"
@@ -27,6 +32,9 @@ void PrintUsage(std::FILE* to) {
       "  --quality     low, medium (default) or high\n"
       "  --output-dir  where outputs go (default: the converter's output directory)\n"
       "  --start/--end the part of a video to convert, in percent of its length\n"
+      "  --jobs        how many files are converted at the same time, each in a\n"
+      "                process of its own (default: one per processor, at most 64)\n"
+      "  --no-progress no progress display\n"
       "  --info        print {\"path\", \"camera_type\", \"width\", \"height\", \"spherical\"}\n"
       "                as one JSON object a line for each FILE\n"
       "Exit status: 0 all converted, 1 a file failed, 2 usage error.\n",
@@ -43,6 +51,10 @@ int RunInfo(int count, char** paths) {
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage(stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("nivaro-convert %s\n", kNivaroVersion);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--info") == 0) {

@@ -11,12 +11,12 @@ constexpr int kTicksPerEstimate = 1000 / kVideoWatchPeriodMs;
 
 }  // namespace
 
-ConsoleVideoWatch::ConsoleVideoWatch() = default;
+ConsoleVideoWatch::ConsoleVideoWatch(bool showProgress) : showProgress_(showProgress) {}
 ConsoleVideoWatch::~ConsoleVideoWatch() = default;
 
 void ConsoleVideoWatch::Begin() {
   interrupt_ = std::make_unique<platform::InterruptScope>();
-  display_ = std::make_unique<ProgressDisplay>(stderr);
+  if (showProgress_) display_ = std::make_unique<ProgressDisplay>(stderr);
   ticks_ = 0;
   secondsLeft_ = 0;
 }

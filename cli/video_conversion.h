@@ -9,7 +9,8 @@
 
 class ConsoleVideoWatch : public VideoConversionWatch {
  public:
-  ConsoleVideoWatch();
+  // showProgress false: Ctrl-C still stops the job, nothing is drawn.
+  explicit ConsoleVideoWatch(bool showProgress);
   ~ConsoleVideoWatch() override;
 
   // Ctrl-C is taken over from Begin to End; outside a video it ends the
@@ -21,6 +22,7 @@ class ConsoleVideoWatch : public VideoConversionWatch {
  private:
   std::unique_ptr<platform::InterruptScope> interrupt_;
   std::unique_ptr<ProgressDisplay> display_;
+  bool showProgress_ = true;
   int ticks_ = 0;
   int secondsLeft_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "converter/converter_messages.h"
 #include "converter/output_directory_setting.h"
 #include "converter/output_naming.h"
+#include "converter/output_reservation.h"
 #include "converter/progress_estimate.h"
 #include "converter/source_check.h"
 #include "platform/dialog_service.h"
@@ -310,6 +311,10 @@ void CCompositeDlg::OnStart() {
     platform::Dialogs().MessageBox(this, {text, QString()});
   };
   if (check != SourceCheck::kReady) {
+    // A file gone or locked since it was chosen: say so, not "not captured".
+    if (const std::string problem = converted ? SourceReadProblemText(source) : std::string();
+        !problem.empty())
+      return refuse(QString::fromStdString(problem));
     refuse(converted ? QString::fromUtf8(SourceRefusalText(source, m_bPhoto))
                      : QString::fromLatin1(kNotQualifiedText));
     return;
@@ -328,14 +333,19 @@ void CCompositeDlg::OnStart() {
 
 void CCompositeDlg::OnPhotoJob() {
   m_nQuality = qualityBox.currentIndex();
-  const QString output = BuildOutputPath(FileNameOf(m_strSourcePath));
   bool sourceOk = false;
-  bool outputOk = false;
+  bool folderOk = false;
   const std::string source = platform::ToUtf8(m_strSourcePath, &sourceOk);
-  const std::string target = platform::ToUtf8(output, &outputOk);
+  const std::string folder = platform::ToUtf8(m_strOutputDir, &folderOk);
+  // Held until the photo is in place, so a converter beside this one moves
+  // on to the next name.
+  const OutputReservation reservation =
+      OutputReservation::Reserve(folder, source, OutputKind::kPhoto);
+  const std::string& target = reservation.path();
+  const QString output = QString::fromStdString(target);
   photoJobRunning_ = true;
   const int result =
-      (sourceOk && outputOk && !output.isEmpty())
+      (sourceOk && folderOk && !target.empty())
           ? stitch::stitch_photo(source.c_str(), target.c_str(), m_nRotation, 0, m_nQuality)
           : stitch::kPhotoJobRefused;
   photoJobRunning_ = false;

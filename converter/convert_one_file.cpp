@@ -5,11 +5,12 @@
 #include <mutex>
 #include <optional>
 
-#include "converter/output_naming.h"
+#include "converter/output_reservation.h"
 #include "converter/source_check.h"
 #include "converter/video_job.h"
 #include "libconvert/conversion_binding.h"
 #include "mediainfo/media_length.h"
+#include "platform/files.h"
 #include "stitch/photo_job.h"
 #include "stitch/still_image_name.h"
 
@@ -22,8 +23,11 @@ ConversionOutcome Failed(std::string message) {
 }
 
 ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
-  const std::string output =
-      OutputPathFor(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
+  // Held until the photo is in place, so a converter beside this one
+  // moves on to the next name.
+  const OutputReservation reservation =
+      OutputReservation::Reserve(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
+  const std::string& output = reservation.path();
   if (output.empty()) return Failed(kNoFreeName);
   const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
                                           request.rotation, 0, request.quality);
@@ -96,6 +100,9 @@ ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversion
 }  // namespace
 
 ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversionWatch* watch) {
+  // A file that cannot be read is no question of cameras: the system says why.
+  if (const std::string problem = platform::ReadProblem(request.sourcePath); !problem.empty())
+    return {ConversionEnd::kRefused, std::string(), problem};
   const bool photo = IsStillImageName(request.sourcePath);
   if (PrepareSource(request.sourcePath, photo) != SourceCheck::kReady)
     return {ConversionEnd::kRefused, std::string(), SourceRefusalText(request.sourcePath, photo)};

@@ -25,6 +25,11 @@ QString OutputNameWithExtension(QString name, const QString& extension) {
 }  // namespace
 
 QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind) {
+  return BuildOutputPath(outputDirectory, fileName, kind, nullptr);
+}
+
+QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind,
+                        const std::function<bool(const QString&)>& takeName) {
   const QString extension = kind == OutputKind::kPhoto ? QStringLiteral("jpg") : QStringLiteral("mp4");
   QString name = OutputNameWithExtension(fileName, extension);
   QString suffix = u'.' + extension;
@@ -37,7 +42,7 @@ QString BuildOutputPath(const QString& outputDirectory, const QString& fileName,
     else name += numbered;
     suffix = numbered;
     const QString candidate = outputDirectory + name;
-    if (!PathIsTaken(candidate)) return candidate;
+    if (!PathIsTaken(candidate) && (!takeName || takeName(candidate))) return candidate;
   }
   return QString();
 }

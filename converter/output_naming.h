@@ -2,6 +2,7 @@
 // The converter's naming rule for stitched files, shared by the converter
 // window and nivaro-convert.
 #include <QString>
+#include <functional>
 #include <string>
 
 enum class OutputKind { kPhoto, kVideo };
@@ -14,6 +15,12 @@ enum class OutputKind { kPhoto, kVideo };
 // something). A name without '.' or ending with '.' gets the new extension
 // appended. Empty when no free name is found within kMaxOutputNameAttempts.
 QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind);
+
+// The same rule with another test of a free name: the first candidate
+// whose path names nothing on disk and that takeName accepts (the
+// converter's reservation takes the name there and then).
+QString BuildOutputPath(const QString& outputDirectory, const QString& fileName, OutputKind kind,
+                        const std::function<bool(const QString&)>& takeName);
 
 inline constexpr int kMaxOutputNameAttempts = 100000;
 

@@ -5,6 +5,7 @@
 
 #include "mediainfo/media_info.h"
 #include "mediainfo/wide_path.h"
+#include "platform/files.h"
 #include "stitch/calibration.h"
 #include "stitch/lens_maps.h"
 #include "stitch/result_codes.h"
@@ -28,4 +29,9 @@ SourceCheck PrepareSource(const std::string& path, bool photo) {
 const char* SourceRefusalText(const std::string& path, bool photo) {
   if (!photo && stitch::is_spherical_video(path.c_str()) != 0) return "This file is already stitched.";
   return "This file is not captured by a qualified camera!";
+}
+
+std::string SourceReadProblemText(const std::string& path) {
+  const std::string problem = platform::ReadProblem(path);
+  return problem.empty() ? problem : "Cannot open \"" + path + "\": " + problem + ".";
 }

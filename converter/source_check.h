@@ -17,3 +17,8 @@ SourceCheck PrepareSource(const std::string& path, bool photo);
 // for a video carrying spherical metadata, else "This file is not captured
 // by a qualified camera!".
 const char* SourceRefusalText(const std::string& path, bool photo);
+
+// The message for a chosen file that cannot be read at all, naming the
+// system's reason: "Cannot open \"<path>\": No such file or directory.";
+// empty when the file can be read.
+std::string SourceReadProblemText(const std::string& path);

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "converter/output_naming.h"
+#include "converter/output_reservation.h"
 #include "platform/files.h"
 #include "platform/tick_count.h"
 
@@ -119,7 +119,11 @@ void VideoJob::VideoJobThread() {
 
 VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
   VideoJobOutcome outcome;
-  outcome.outputPath = OutputPathFor(inputs.outputDirectory, inputs.sourcePath, OutputKind::kVideo);
+  // Held until the job has ended, so a converter beside this one moves on
+  // to the next name.
+  const OutputReservation reservation =
+      OutputReservation::Reserve(inputs.outputDirectory, inputs.sourcePath, OutputKind::kVideo);
+  outcome.outputPath = reservation.path();
   if (outcome.outputPath.empty()) {
     outcome.result = CONVERT_ERR_OUTPUT_CREATE;
     outcome.message = "no free output name in the output directory";

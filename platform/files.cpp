@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace platform {
 
@@ -67,6 +68,20 @@ bool ReadOnlyFile::ReadAt(std::uint64_t offset, void* destination, std::size_t c
     done += static_cast<std::size_t>(got);
   }
   return true;
+}
+
+std::string ReadProblem(const std::string& path) {
+  // O_NONBLOCK: a FIFO is reported, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::generic_category().message(errno);
+  struct stat info {};
+  const int statResult = ::fstat(fd, &info);
+  const int statError = errno;
+  ::close(fd);
+  if (statResult != 0) return std::generic_category().message(statError);
+  if (S_ISDIR(info.st_mode)) return std::generic_category().message(EISDIR);
+  if (!S_ISREG(info.st_mode)) return "Not a regular file";
+  return std::string();
 }
 
 std::FILE* OpenRegularFileForReading(const char* path) {

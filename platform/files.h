@@ -37,6 +37,11 @@ class ReadOnlyFile {
   std::uint64_t size_ = 0;
 };
 
+// Why path cannot be read as a regular file, in the system's words ("No
+// such file or directory", "Permission denied", "Is a directory", "Not a
+// regular file"); empty when it can be read.
+std::string ReadProblem(const std::string& path);
+
 // A stdio stream reading a regular file; null for a missing path, a file
 // that cannot be read or anything that is not a regular file.
 std::FILE* OpenRegularFileForReading(const char* path);

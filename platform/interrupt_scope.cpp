@@ -9,6 +9,7 @@ namespace {
 
 // Lock-free, so the handler may touch it.
 std::atomic<bool> interruptRequested{false};
+int openScopes = 0;  // the thread that opens scopes is the only one to count them
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) { interruptRequested.store(true); }
@@ -21,7 +22,7 @@ struct InterruptScope::Saved {
 };
 
 InterruptScope::InterruptScope() : previous_(std::make_unique<Saved>()) {
-  interruptRequested.store(false);
+  if (openScopes++ == 0) interruptRequested.store(false);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -29,6 +30,7 @@ InterruptScope::InterruptScope() : previous_(std::make_unique<Saved>()) {
 }
 
 InterruptScope::~InterruptScope() {
+  --openScopes;
   if (previous_->installed) sigaction(SIGINT, &previous_->action, nullptr);
 }
 

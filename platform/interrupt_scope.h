@@ -1,8 +1,9 @@
 #pragma once
 // Ctrl-C (SIGINT) taken over for one scope: instead of ending the process
 // it raises a flag the program polls, so a long job can be stopped
-// cleanly. The previous handling comes back when the scope ends. One scope
-// at a time.
+// cleanly. The previous handling comes back when the scope ends. Scopes
+// nest on one thread: an inner scope still sees a Ctrl-C that came before
+// it, inside the outer one.
 #include <memory>
 
 namespace platform {

@@ -1,19 +1,96 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <system_error>
+
+extern char** environ;
 
 namespace platform {
 
-std::string ProgramFolder() {
+std::string ProgramPath() {
   char path[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return {};
-  const std::string program(path, static_cast<std::size_t>(length));
-  return program.substr(0, program.rfind('/') + 1);
+  return std::string(path, static_cast<std::size_t>(length));
+}
+
+std::string ProgramFolder() {
+  const std::string program = ProgramPath();
+  return program.empty() ? program : program.substr(0, program.rfind('/') + 1);
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+int ProcessorCount() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return CPU_COUNT(&allowed);
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+std::optional<long> StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                 std::string* error, int* output) {
+  std::vector<std::string> copies;
+  copies.reserve(arguments.size() + 1);
+  copies.push_back(program);
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> vector;
+  for (std::string& argument : copies) vector.push_back(argument.data());
+  vector.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  if (output != nullptr && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    if (error) *error = std::generic_category().message(errno);
+    return std::nullopt;
+  }
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  // dup2 clears close-on-exec on the child's copy only.
+  if (output != nullptr) ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  pid_t pid = 0;
+  const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vector.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (output != nullptr) ::close(pipeEnds[1]);
+  if (result != 0) {
+    if (output != nullptr) ::close(pipeEnds[0]);
+    if (error) *error = std::generic_category().message(result);
+    return std::nullopt;
+  }
+  if (output != nullptr) *output = pipeEnds[0];
+  return static_cast<long>(pid);
+}
+
+std::string ReadToEndAndClose(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::optional<ChildEnd> WaitForAnyChild() {
+  int status = 0;
+  const pid_t pid = ::waitpid(-1, &status, 0);
+  if (pid <= 0) return std::nullopt;
+  return ChildEnd{static_cast<long>(pid), WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+void InterruptChild(long pid) {
+  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGINT);
+}
 
 }  // namespace platform

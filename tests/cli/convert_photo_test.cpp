@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "converter/output_reservation.h"
+#include "nivaro_version.h"
 #include "support/file_bytes.h"
 #include "support/shell.h"
 
@@ -85,7 +88,8 @@ TEST_F(ConvertPhotos, UsageErrorsAndAMissingFolder) {
   const std::string photo = quoted(Sim("converter_single_0.jpg"));
   const std::string usage_errors[] = {"--rotation 45 " + photo, "--quality best " + photo,
                                      "--start 50 --end 40 " + photo, "--output-dir",
-                                     "--quality high"};
+                                     "--quality high", "--jobs 0 " + photo, "--jobs 65 " + photo,
+                                     "--jobs two " + photo};
   for (const std::string& arguments : usage_errors) {
     const ProgramRun run = Convert(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
@@ -94,6 +98,80 @@ TEST_F(ConvertPhotos, UsageErrorsAndAMissingFolder) {
   const ProgramRun missing = Convert("--output-dir " + quoted((folder_ / "nowhere").string()) + " " + photo);
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Output Path does not exist."), std::string::npos) << missing.err;
+}
+
+TEST_F(ConvertPhotos, AFileThatCannotBeReadIsReportedWithTheSystemsReason) {
+  fs::create_directories(folder_ / "a folder.jpg");
+  const struct {
+    std::string path;
+    const char* reason;
+  } cases[] = {{(folder_ / "missing.jpg").string(), "No such file or directory"},
+               {(folder_ / "a folder.jpg").string(), "Is a directory"}};
+  for (const auto& c : cases) {
+    const ProgramRun run = Convert("--output-dir " + OutDir() + " " + quoted(c.path));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "nivaro-convert: " + c.path + ": " + c.reason + "\n");
+  }
+  EXPECT_TRUE(fs::is_empty(folder_ / "out"));
+}
+
+// Several processes at once: the batch prints in the order of its files,
+// whichever ends first, and reports a refusal among them.
+TEST_F(ConvertPhotos, ABatchOfJobsPrintsInTheOrderOfItsFiles) {
+  const std::string files[] = {"converter_dual_0.jpg", "converter_single_90.jpg", "../pano_800x400.jpg",
+                               "converter_dual_270.jpg", "converter_single_0.jpg"};
+  std::string arguments = "--jobs 3 --output-dir " + OutDir();
+  for (const std::string& file : files) arguments += " " + quoted(Sim(file));
+  const ProgramRun run = Convert(arguments);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, Out("converter_dual_0_Nivaro360_0.jpg") + "\n" +
+                         Out("converter_single_90_Nivaro360_0.jpg") + "\n" +
+                         Out("converter_dual_270_Nivaro360_0.jpg") + "\n" +
+                         Out("converter_single_0_Nivaro360_0.jpg") + "\n");
+  EXPECT_NE(run.err.find("pano_800x400.jpg: This file is not captured by a qualified camera!"),
+            std::string::npos)
+      << run.err;
+  // The same files one after the other give the same panoramas.
+  const ProgramRun inTurn = Convert("--jobs 1 --output-dir " + OutDir() + " " +
+                                    quoted(Sim("converter_dual_0.jpg")));
+  EXPECT_EQ(testing_support::read_text(Out("converter_dual_0_Nivaro360_0.jpg")),
+            testing_support::read_text(Out("converter_dual_0_Nivaro360_1.jpg")));
+}
+
+// Two converters on one folder never take the same name, whether one holds
+// it already or both start at the same moment; both outputs are complete.
+TEST_F(ConvertPhotos, TwoConvertersOnOneFolderTakeTwoNames) {
+  const std::string photo = quoted(Sim("converter_dual_0.jpg"));
+  {
+    const OutputReservation held = OutputReservation::Reserve(
+        (folder_ / "out").string() + "/", Sim("converter_dual_0.jpg"), OutputKind::kPhoto);
+    ASSERT_TRUE(held.held());
+    const ProgramRun run = Convert("--output-dir " + OutDir() + " " + photo);
+    EXPECT_EQ(run.out, Out("converter_dual_0_Nivaro360_1.jpg") + "\n") << run.err;
+  }
+  fs::remove(Out("converter_dual_0_Nivaro360_1.jpg"));
+  ASSERT_TRUE(fs::is_empty(folder_ / "out"));
+  const std::string one = std::string(NIVARO_CONVERT) + " --output-dir " + OutDir() + " " + photo;
+  int status = -1;
+  const std::string out = testing_support::command_output(
+      "(" + one + " & first=$!; " + one + " & second=$!; wait $first && wait $second) 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_ / "out")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"converter_dual_0_Nivaro360_0.jpg",
+                                             "converter_dual_0_Nivaro360_1.jpg"}))
+      << "nothing else is left behind";
+  const std::string first = testing_support::read_text(Out("converter_dual_0_Nivaro360_0.jpg"));
+  EXPECT_GT(first.size(), 10000u);
+  EXPECT_EQ(first.substr(first.size() - 2), "\xFF\xD9");
+  EXPECT_EQ(first, testing_support::read_text(Out("converter_dual_0_Nivaro360_1.jpg")));
+}
+
+TEST_F(ConvertPhotos, TellsItsVersion) {
+  const ProgramRun run = Convert("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("nivaro-convert ") + kNivaroVersion + "\n");
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <optional>
+
+#include "converter/output_reservation.h"
 
 namespace {
 
@@ -66,6 +71,59 @@ TEST_F(OutputNamingTest, ANameWithoutExtensionStillFindsAFreeName) {
 TEST_F(OutputNamingTest, AnEmptyDirectoryGivesTheBareName) {
   EXPECT_EQ(BuildOutputPath(QString(), "x.mp4", OutputKind::kVideo).toStdString(),
             "x_Nivaro360_0.mp4");
+}
+
+}  // namespace
+
+namespace {
+
+// Holding a name: what two converters starting at the same moment rely on.
+class OutputReservationTest : public OutputNamingTest {
+ protected:
+  std::string Dir() const { return Folder().toStdString(); }
+  OutputReservation Reserve(const char* source) const {
+    return OutputReservation::Reserve(Dir(), std::string("/camera/") + source, OutputKind::kVideo);
+  }
+  bool Exists(const std::string& name) const { return QFileInfo::exists(Folder() + QString::fromStdString(name)); }
+};
+
+TEST_F(OutputReservationTest, AHeldNameIsPassedOverUntilItIsLetGo) {
+  std::optional<OutputReservation> first(Reserve("a.mp4"));
+  const OutputReservation second = Reserve("a.mp4");
+  EXPECT_EQ(first->path(), Dir() + "a_Nivaro360_0.mp4");
+  EXPECT_EQ(second.path(), Dir() + "a_Nivaro360_1.mp4");
+  EXPECT_TRUE(first->held() && second.held());
+  EXPECT_TRUE(Exists(".a_Nivaro360_0.mp4.lock"));
+  first.reset();
+  EXPECT_FALSE(Exists(".a_Nivaro360_0.mp4.lock")) << "a released name leaves nothing behind";
+  EXPECT_EQ(Reserve("a.mp4").path(), Dir() + "a_Nivaro360_0.mp4") << "nothing was written under it";
+}
+
+TEST_F(OutputReservationTest, ALockLeftByADeadConverterIsTakenOverAndCleared) {
+  Touch(".a_Nivaro360_0.mp4.lock");
+  {
+    const OutputReservation reservation = Reserve("a.mp4");
+    EXPECT_EQ(reservation.path(), Dir() + "a_Nivaro360_0.mp4");
+    EXPECT_TRUE(reservation.held());
+  }
+  EXPECT_FALSE(Exists(".a_Nivaro360_0.mp4.lock"));
+}
+
+TEST_F(OutputReservationTest, ALinkUnderTheLockNameCountsAsAHolder) {
+  ASSERT_EQ(::symlink((Folder() + "elsewhere").toUtf8().constData(),
+                      (Folder() + ".a_Nivaro360_0.mp4.lock").toUtf8().constData()),
+            0);
+  const OutputReservation reservation = Reserve("a.mp4");
+  EXPECT_EQ(reservation.path(), Dir() + "a_Nivaro360_1.mp4");
+  EXPECT_FALSE(Exists("elsewhere")) << "nothing is created through the link";
+}
+
+TEST_F(OutputReservationTest, WhereNoLockCanBeMadeTheRulesNameComesUnheld) {
+  const std::string missing = Dir() + "missing/";
+  const OutputReservation reservation =
+      OutputReservation::Reserve(missing, "/camera/a.mp4", OutputKind::kVideo);
+  EXPECT_EQ(reservation.path(), missing + "a_Nivaro360_0.mp4");
+  EXPECT_FALSE(reservation.held());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(VideoConversion, ReadsTheLengthFromMediaInfo) {
 
 TEST(VideoConversion, ConvertsTheWholeVideoAtLowQuality) {
   const OutputFolder folder;
-  ConsoleVideoWatch watch;
+  ConsoleVideoWatch watch(true);
   const ConversionOutcome outcome =
       ConvertOneFile(VideoRequest(media("dual_640x320.mp4"), folder.path(), 0), &watch);
   ASSERT_EQ(outcome.end, ConversionEnd::kConverted) << outcome.message;
@@ -43,7 +43,7 @@ TEST(VideoConversion, ConvertsTheWholeVideoAtLowQuality) {
 
 TEST(VideoConversion, ReportsRefusalsAndFailuresInTheConvertersWords) {
   const OutputFolder folder;
-  ConsoleVideoWatch watch;
+  ConsoleVideoWatch watch(true);
   const ConversionOutcome missingFolder =
       ConvertOneFile(VideoRequest(media("dual_640x320.mp4"), folder.file("missing"), 1), &watch);
   EXPECT_EQ(missingFolder.end, ConversionEnd::kFailed);
@@ -57,7 +57,7 @@ TEST(VideoConversion, ReportsRefusalsAndFailuresInTheConvertersWords) {
 
 TEST(VideoConversion, CtrlCStopsTheRunAndDeletesItsOutput) {
   const OutputFolder folder;
-  ConsoleVideoWatch watch;
+  ConsoleVideoWatch watch(true);
   auto run = std::async(std::launch::async, [&] {
     return ConvertOneFile(VideoRequest(media("dual_still_1280x640.mp4"), folder.path(), 2), &watch);
   });

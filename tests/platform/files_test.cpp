@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,6 +66,52 @@ TEST_F(Files, RemoveAFileOrSayWhyNot) {
   EXPECT_EQ(error, ENOENT);
   EXPECT_FALSE(platform::RemoveFile(path("folder"), &error));
   EXPECT_TRUE(platform::IsFolder(path("folder")));
+}
+
+// ReadProblem as an unprivileged user sees it: root reads anything, so a
+// root test asks from a child that has given up its rights.
+std::string ReadProblemWithoutPrivileges(const std::string& path) {
+  if (::geteuid() != 0) return platform::ReadProblem(path);
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    const uid_t nobody = 65534;
+    std::string answer = ::setresgid(nobody, nobody, nobody) == 0 &&
+                                 ::setresuid(nobody, nobody, nobody) == 0
+                             ? platform::ReadProblem(path)
+                             : "could not drop privileges";
+    if (::write(pipeEnds[1], answer.data(), answer.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  ::close(pipeEnds[0]);
+  ::waitpid(child, nullptr, 0);
+  return answer;
+}
+
+TEST_F(Files, ReadProblemsInTheSystemsWords) {
+  struct Case {
+    const char* name;
+    const char* problem;
+  };
+  for (const Case& c : {Case{"file", ""}, Case{"link", ""}, Case{"missing", "No such file or directory"},
+                        Case{"dangling", "No such file or directory"},
+                        Case{"folder", "Is a directory"}, Case{"fifo", "Not a regular file"},
+                        Case{"file/below", "Not a directory"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::ReadProblem(path(c.name)), c.problem);
+  }
+  write_bytes(path("locked"), Bytes{'x'});
+  ::chmod(path("locked").c_str(), 0);
+  // The folder itself must be open to the unprivileged user.
+  ::chmod(folder_.c_str(), 0755);
+  EXPECT_EQ(ReadProblemWithoutPrivileges(path("locked")), "Permission denied");
+  EXPECT_EQ(ReadProblemWithoutPrivileges(path("file")), "");
 }
 
 TEST_F(Files, ReadOnlyRegularFiles) {

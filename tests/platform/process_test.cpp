@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/environment.h"
 #include "platform/interrupt_scope.h"
@@ -32,6 +33,25 @@ TEST(Process, KnowsItsFolderAndId) {
   EXPECT_EQ(platform::ProgramFolder(),
             std::filesystem::canonical(NIVARO_TEST_BINARY_DIR).string() + "/");
   EXPECT_EQ(platform::ProcessId(), static_cast<unsigned long>(::getpid()));
+}
+
+TEST(Process, StartsChildrenAndHearsHowTheyEnded) {
+  EXPECT_GE(platform::ProcessorCount(), 1);
+  std::string error;
+  EXPECT_FALSE(platform::StartProgram("/no/such/program", {}, &error));
+  EXPECT_EQ(error, "No such file or directory");
+  const auto succeeding = platform::StartProgram("/bin/sh", {"-c", "exit 0"}, &error);
+  const auto failing = platform::StartProgram("/bin/sh", {"-c", "exit 3"}, &error);
+  const auto waiting = platform::StartProgram("/bin/sleep", {"30"}, &error);
+  int output = -1;
+  const auto speaking = platform::StartProgram("/bin/sh", {"-c", "echo \"$0\"", "a b"}, &error, &output);
+  ASSERT_TRUE(succeeding && failing && waiting && speaking) << error;
+  EXPECT_EQ(platform::ReadToEndAndClose(output), "a b\n") << "its standard output, arguments untouched";
+  platform::InterruptChild(*waiting);
+  std::map<long, bool> ends;
+  while (const auto end = platform::WaitForAnyChild()) ends[end->pid] = end->succeeded;
+  EXPECT_EQ(ends, (std::map<long, bool>{
+                      {*succeeding, true}, {*failing, false}, {*waiting, false}, {*speaking, true}}));
 }
 
 TEST(ModuleLoader, FindsLibrariesBesideTheProgramOrNothing) {
@@ -66,6 +86,9 @@ TEST(InterruptScope, TurnsCtrlCIntoAFlagForItsScope) {
   {
     platform::InterruptScope next;
     EXPECT_FALSE(next.Requested()) << "each scope starts afresh";
+    ::raise(SIGINT);
+    platform::InterruptScope inner;
+    EXPECT_TRUE(inner.Requested()) << "a Ctrl-C inside the outer scope is not forgotten";
   }
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);

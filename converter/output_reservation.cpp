@@ -1,0 +1,64 @@
+#include "converter/output_reservation.h"
+
+#include <QFile>
+
+#include "platform/name_lock.h"
+
+namespace {
+
+std::string LockPathFor(const std::string& outputPath) {
+  const std::size_t slash = outputPath.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return outputPath.substr(0, nameStart) + "." + outputPath.substr(nameStart) + ".lock";
+}
+
+}  // namespace
+
+OutputReservation::~OutputReservation() { Release(); }
+
+OutputReservation::OutputReservation(OutputReservation&& other) noexcept { *this = std::move(other); }
+
+OutputReservation& OutputReservation::operator=(OutputReservation&& other) noexcept {
+  if (this != &other) {
+    Release();
+    path_ = std::move(other.path_);
+    lockPath_ = std::move(other.lockPath_);
+    lockFd_ = other.lockFd_;
+    other.path_.clear();
+    other.lockPath_.clear();
+    other.lockFd_ = -1;
+  }
+  return *this;
+}
+
+void OutputReservation::Release() {
+  if (lockFd_ >= 0) platform::ReleaseNameLock(lockPath_, lockFd_);
+  lockFd_ = -1;
+  lockPath_.clear();
+}
+
+OutputReservation OutputReservation::Reserve(const std::string& outputDirectory,
+                                             const std::string& sourcePath, OutputKind kind) {
+  OutputReservation reservation;
+  bool lockingWorks = true;
+  const auto takeName = [&](const QString& candidate) {
+    if (!lockingWorks) return true;
+    const std::string path = QFile::encodeName(candidate).toStdString();
+    const std::string lockPath = LockPathFor(path);
+    const platform::NameLock lock = platform::TryLockName(lockPath, path);
+    switch (lock.state) {
+      case platform::NameLockState::kHeld:
+        reservation.lockPath_ = lockPath;
+        reservation.lockFd_ = lock.fd;
+        return true;
+      case platform::NameLockState::kTaken: return false;
+      case platform::NameLockState::kUnavailable: lockingWorks = false; return true;
+    }
+    return false;
+  };
+  const QString source = QFile::decodeName(sourcePath.c_str());
+  const QString output = BuildOutputPath(QFile::decodeName(outputDirectory.c_str()),
+                                         source.mid(source.lastIndexOf(u'/') + 1), kind, takeName);
+  reservation.path_ = output.isEmpty() ? std::string() : QFile::encodeName(output).toStdString();
+  return reservation;
+}
