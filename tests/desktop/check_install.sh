@@ -37,3 +37,11 @@ while read -r path; do
   cmp -s "$origin" "$prefix/$path" || fail "$path differs from $origin"
   [ "$(stat -c %a "$prefix/$path")" = 644 ] || fail "$path: mode $(stat -c %a "$prefix/$path"), not 644"
 done <<<"$expected"
+
+# The software centre starts the application through the metainfo's
+# launchables: each names an installed entry, and every entry is one.
+launchables=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
+  "$prefix/$datadir"/metainfo/*.metainfo.xml | sort)
+entries=$(cd "$prefix/$datadir/applications" && ls -- *.desktop | sort)
+[ "$launchables" = "$entries" ] ||
+  fail "metainfo launchables ($(echo $launchables)) are not the installed entries ($(echo $entries))"
