@@ -6,8 +6,10 @@ It writes each drawing of skin_art.py as an SVG source into
 tools/artwork/svg/, renders it with rsvg-convert (Debian's librsvg2-bin) into
 resources/skin/<id>.png and, at twice the size, <id>@2x.png, lists them in
 resources/skin.qrc and renders the application icon (resources/icons/464.png, and on its own
-at the sizes of skin_art.ICON_SIZES). The output depends
-only on the drawings, rsvg-convert and the DejaVu fonts.
+at the sizes of skin_art.ICON_SIZES). It also writes the desktop's icon
+theme copy of the icon: resources/desktop/icons/hicolor/<N>x<N>/apps/ at the
+sizes of skin_art.DESKTOP_ICON_SIZES and scalable/apps/ as SVG. The output
+depends only on the drawings, rsvg-convert and the DejaVu fonts.
 """
 import os
 import shutil
@@ -24,6 +26,8 @@ SVG_DIR = os.path.join(HERE, "svg")
 SKIN_DIR = os.path.join(ROOT, "resources", "skin")
 ICON_DIR = os.path.join(ROOT, "resources", "icons")
 QRC = os.path.join(ROOT, "resources", "skin.qrc")
+HICOLOR_DIR = os.path.join(ROOT, "resources", "desktop", "icons", "hicolor")
+APP_ID = "org.nivaro.Player"
 
 
 def write(path, text):
@@ -42,6 +46,22 @@ def clear(folder, ending):
         for name in os.listdir(folder):
             if name.endswith(ending):
                 os.remove(os.path.join(folder, name))
+
+
+def write_desktop_icons(svg_path, small_path):
+    """The icon theme's copy: a PNG a size, and the full drawing as the
+    scalable icon (it has no text and no references, so it needs nothing the
+    desktop might lack)."""
+    if os.path.isdir(HICOLOR_DIR):
+        shutil.rmtree(HICOLOR_DIR)
+    for size in skin_art.DESKTOP_ICON_SIZES:
+        source = small_path if size <= skin_art.SMALL_ICON else svg_path
+        folder = os.path.join(HICOLOR_DIR, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        render(source, os.path.join(folder, f"{APP_ID}.png"), size, size)
+    scalable = os.path.join(HICOLOR_DIR, "scalable", "apps", f"{APP_ID}.svg")
+    os.makedirs(os.path.dirname(scalable), exist_ok=True)
+    shutil.copyfile(svg_path, scalable)
 
 
 def main():
@@ -72,6 +92,7 @@ def main():
     for size in skin_art.ICON_SIZES:
         source = small_path if size <= skin_art.SMALL_ICON else svg_path
         render(source, os.path.join(ICON_DIR, f"464-{size}.png"), size, size)
+    write_desktop_icons(svg_path, small_path)
     print(f"make_artwork: {len(skin_art.IMAGES)} skin images and the icon")
 
 

@@ -581,3 +581,5 @@ ICON = (128, 128, application_icon)
 # desktop menus; the small ones from the simplified drawing.
 ICON_SIZES = (16, 24, 32, 48, 64, 256)
 SMALL_ICON = 32
+# Sizes of the desktop's icon theme (hicolor), besides its scalable drawing.
+DESKTOP_ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
