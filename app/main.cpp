@@ -61,11 +61,16 @@ int main(int argc, char** argv) {
   // The C library follows the user's locale, set here once before any
   // thread starts: setlocale is process-wide and not thread-safe.
   std::setlocale(LC_ALL, "");
+  // The converter on its own has its own desktop entry; its window class
+  // (the instance part, which X takes from RESOURCE_NAME) lets a desktop
+  // tell it from the player.
+  const bool converterEntry = early.action == PlayerCommandLine::Action::kConverter;
+  if (converterEntry) qputenv("RESOURCE_NAME", "nivaro-converter");
   QApplication application(argc, argv);
   QApplication::setApplicationName("VideoPlayer");
   QApplication::setApplicationVersion(QString::fromLatin1(kNivaroVersion));
-  // The desktop entry's name, so a desktop matches the windows to it.
-  QGuiApplication::setDesktopFileName(QStringLiteral("org.nivaro.Player"));
+  QGuiApplication::setDesktopFileName(converterEntry ? QStringLiteral("org.nivaro.PlayerConverter")
+                                                     : QStringLiteral("org.nivaro.Player"));
   const PlayerCommandLine line = ParsePlayerCommandLine(QApplication::arguments().mid(1));
   if (line.action == PlayerCommandLine::Action::kUsageError) return ReportUsageError(line);
   const bool converterOnly = line.action == PlayerCommandLine::Action::kConverter;

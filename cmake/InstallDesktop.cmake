@@ -5,7 +5,7 @@ cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH _nivaro_root)
 set(_nivaro_desktop ${_nivaro_root}/resources/desktop)
 
 install(FILES ${_nivaro_desktop}/org.nivaro.Player.desktop
-              ${_nivaro_desktop}/org.nivaro.Converter.desktop
+              ${_nivaro_desktop}/org.nivaro.PlayerConverter.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
         COMPONENT desktop)
 install(FILES ${_nivaro_desktop}/org.nivaro.Player.metainfo.xml
