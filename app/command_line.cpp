@@ -16,8 +16,10 @@ bool LooksLikeUri(const QString& argument) {
 
 QString LocalPathOfArgument(const QString& argument, QString* error) {
   if (!LooksLikeUri(argument)) return argument;
-  const QUrl url(argument, QUrl::StrictMode);
+  QUrl url(argument, QUrl::StrictMode);
   const QString host = url.host();
+  // "file://localhost/x" is /x, not a network path.
+  if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) url.setHost(QString());
   if (!url.isValid() || !url.isLocalFile() ||
       !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)) {
     if (error) *error = QStringLiteral("only local files can be opened: ") + argument;

@@ -274,7 +274,9 @@ void CVideoPlayerDlg::OnPlayPause() {
 
 void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   notQualified = false;
-  if (player.PreparePanoramaSource(isStill, currentPath) != 0) {
+  const QString refusal = RefusalTextFor(currentPath);
+  if (refusal != QLatin1String(kNotQualifiedText) ||
+      player.PreparePanoramaSource(isStill, currentPath) != 0) {
     captionBar.SetFileTitle(FileTitle(currentPath));
     if (fromDialog && player.State() != Idle) {
       platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
@@ -282,7 +284,7 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
                                   player::kStopByUserInterface);
     }
     notQualified = true;
-    platform::Dialogs().MessageBox(this, {RefusalTextFor(currentPath), QString()});
+    platform::Dialogs().MessageBox(this, {refusal, QString()});
     return;
   }
   floatPanel.ConfigureForMedia(currentPath);

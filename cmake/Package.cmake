@@ -10,17 +10,16 @@ set(CPACK_PACKAGE_CONTACT "Nivaro developers <packages@nivaro.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "panoramic player and converter for 360-degree camera files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "panoramic player and converter for 360-degree camera files
- Nivaro Player shows the raw photos and videos of qualified 360-degree
- fisheye cameras, and any 2:1 equirectangular panorama, as a sphere that is
- turned with the mouse; the two lenses are stitched on the graphics card
- while the picture is drawn.
- .
- Nivaro Converter turns one camera file at a time into an equirectangular
- panorama: a photo into a JPEG, a video into an H.264 MP4 with spherical
- metadata. nivaro-convert does the same from the command line, for many
- files at once.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Nivaro Player shows the raw photos and videos of qualified 360-degree
+fisheye cameras, and any 2:1 equirectangular panorama, as a sphere that is
+turned with the mouse; the two lenses are stitched on the graphics card
+while the picture is drawn.
+
+Nivaro Converter turns one camera file at a time into an equirectangular
+panorama: a photo into a JPEG, a video into an H.264 MP4 with spherical
+metadata. nivaro-convert does the same from the command line, for many
+files at once.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -36,5 +36,6 @@ int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
                                               frameHeight_, lensMapA_.get(), lensMapB_.get());
     return stitch::lens_maps_built(built) ? 0 : kPanoramaRefused;
   }
-  return frameWidth_ == 2 * frameHeight_ ? 0 : kPanoramaRefused;
+  // A size that cannot be read (0x0: no media, or no file) is not 2:1.
+  return frameHeight_ > 0 && frameWidth_ == 2 * frameHeight_ ? 0 : kPanoramaRefused;
 }

@@ -16,6 +16,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   ffmpeg libimage-exiftool-perl xvfb xauth x11-utils libgl1-mesa-dri mesa-utils
   fonts-dejavu-core libjpeg-turbo-progs imagemagick
+  # installing and packaging: the desktop's validators, manual pages,
+  # completions and the Debian package's tools
+  desktop-file-utils appstream shared-mime-info man-db groff-base mandoc
+  bash-completion dpkg-dev lintian
   # the skin: the caption font's fallback, and the artwork's renderer
   # (tools/artwork/make_artwork.py)
   fonts-jetbrains-mono librsvg2-bin

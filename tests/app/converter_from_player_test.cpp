@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/video_player_app.h"
 #include "app/video_player_dlg.h"
 #include "converter/composite_dlg.h"
 #include "converter/output_directory_setting.h"
@@ -165,6 +166,55 @@ TEST_F(ConverterFromPlayer, ConvertsTheTrimmedMiddleOfThePlayersVideo) {
     ASSERT_TRUE(WaitUntil([&] { return !converter.isVisible(); }));
   });
   EXPECT_EQ(QDir(output).entryList(QDir::Files).size(), 2);
+}
+
+// nivaro-player --converter FILE: the converter window alone, without a
+// player as its owner, with the file as if chosen with Add.
+TEST(ConverterOnItsOwn, OpensWithTheGivenFileAndConvertsIt) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString temp = root.path() + "/tmp";
+  const QString output = root.path() + "/out/";
+  ASSERT_TRUE(QDir().mkpath(temp) && QDir().mkpath(output));
+  testing_support::ScopedEnv tmpdir("TMPDIR", temp.toUtf8());
+  testing_support::ScopedEnv dataHome("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+  testing_support::ScopedEnv configHome("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
+  ASSERT_TRUE(SaveOutputDirectory(temp + "/", output));
+  platform::ScriptedDialogs dialogs;
+  platform::SetDialogService(&dialogs);
+
+  const QString photo = kSim + "/converter_dual_0.jpg";
+  CVideoPlayerApp app(photo, true);
+  bool seen = false;
+  std::function<void()> whenOpen = [&] {
+    auto* converter = qobject_cast<CCompositeDlg*>(QApplication::activeModalWidget());
+    if (converter == nullptr || !converter->isVisible()) {
+      QTimer::singleShot(10, whenOpen);
+      return;
+    }
+    seen = true;
+    EXPECT_EQ(converter->parentWidget(), nullptr);
+    EXPECT_EQ(converter->m_strSourcePath, photo);
+    EXPECT_EQ(converter->outputNameBox.text(), "converter_dual_0_Nivaro360_0.jpg");
+    EXPECT_EQ(converter->m_strOutputDir, output);
+    // The preview draws the photo as it would after Add.
+    EXPECT_TRUE(WaitUntil([&] {
+      return converter->preview.player.Renderer() &&
+             converter->preview.player.Renderer()->Statistics().framesDrawn > 3;
+    }));
+    testing_support::SaveScreenshot(*converter, "converter_on_its_own");
+    const auto click = [](QWidget& widget) {
+      QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
+    };
+    click(converter->startButton);
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(output + "converter_dual_0_Nivaro360_0.jpg"); }));
+    click(converter->closeButton);
+  };
+  QTimer::singleShot(0, whenOpen);
+  app.InitInstance();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(QDir(output).entryList(QDir::Files), QStringList{"converter_dual_0_Nivaro360_0.jpg"});
+  platform::SetDialogService(nullptr);
 }
 
 }  // namespace

@@ -147,6 +147,27 @@ TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
   EXPECT_FALSE(window.videoSurface.isVisible());
 }
 
+TEST_F(PlayerWindow, AFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
+  const QString missing = QString(NIVARO_TEST_MEDIA_DIR) + "/no such file.mp4";
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(missing);
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(dialogs.messageBoxes[0].text,
+            "Cannot open \"" + missing + "\": No such file or directory.");
+  EXPECT_EQ(window.player.State(), Idle);
+  // A readable file that is no media has no size, which is not 2:1 either.
+  QTemporaryDir folder;
+  const QString junk = folder.path() + "/junk.mp4";
+  QFile file(junk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+  file.close();
+  window.OpenAtStart(junk);
+  ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() == 2; }));
+  EXPECT_EQ(dialogs.messageBoxes[1].text, "This file is not captured by a qualified camera!");
+  EXPECT_EQ(window.player.State(), Idle);
+}
+
 TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
   CVideoPlayerDlg window;
   window.show();

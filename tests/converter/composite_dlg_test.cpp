@@ -251,14 +251,18 @@ TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
   plain.fill(Qt::darkCyan);
   ASSERT_TRUE(plain.save(plainPhoto));
 
+  // A file gone since it was chosen: the system's reason.
+  const QString gone = root.path() + "/gone.jpg";
+
   Open();
   const struct {
     QString path;
-    const char* text;
+    QString text;
   } cases[] = {{stitched, "This file is already stitched."},
                {kMedia + "/plain_320x180.mp4", kNotQualified},
                {plainPhoto, kNotQualified},
-               {kSim + "/single_video_no_type.mp4", kNotQualified}};
+               {kSim + "/single_video_no_type.mp4", kNotQualified},
+               {gone, "Cannot open \"" + gone + "\": No such file or directory."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     dialogs.messageBoxes.clear();
