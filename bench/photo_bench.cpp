@@ -1,5 +1,5 @@
 // The photo converter measured against its limit:
-//   photo_bench PHOTO...
+//   photo_bench [--batch NIVARO_CONVERT] PHOTO...
 // For each camera photo: the whole stitch_photo at quality "high" against
 // its limit, the JPEG decode of the photo plus the encode of the finished
 // panorama with the same codec and quality (what any converter must spend),
@@ -7,6 +7,9 @@
 // a plain file; and the job's peak memory next to the decoded photo plus the
 // output planes. Medians of nine runs; memory from a child process per
 // photo.
+// With --batch, nivaro-convert converts eight copies of the first photo
+// with --jobs 1 and --jobs 2 (one process a file), and the speed-up is
+// printed.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,11 +203,59 @@ void measure(const char* photo, const std::string& scratch) {
   std::remove(limit_output.c_str());
 }
 
+constexpr int kBatchFiles = 8;
+constexpr int kBatchRuns = 3;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Seconds for nivaro-convert to convert the eight copies with that many
+// jobs, each run into an empty folder; the median of kBatchRuns.
+double batch_seconds(const std::string& convert, const std::vector<std::string>& copies,
+                     const std::string& output, int jobs) {
+  std::vector<double> runs;
+  for (int run = 0; run < kBatchRuns; ++run) {
+    std::system(("rm -rf " + quoted(output) + " && mkdir -p " + quoted(output)).c_str());
+    std::string command = quoted(convert) + " --jobs " + std::to_string(jobs) + " --quality high --output-dir " +
+                          quoted(output);
+    for (const std::string& copy : copies) command += " " + quoted(copy);
+    const auto start = Clock::now();
+    if (std::system((command + " >/dev/null").c_str()) != 0) return -1;
+    runs.push_back(milliseconds_since(start) / 1000.0);
+  }
+  return median(runs);
+}
+
+void measure_batch(const std::string& convert, const char* photo, const std::string& scratch) {
+  const std::string folder = scratch + "/photo_bench_batch_" + std::to_string(::getpid());
+  std::system(("mkdir -p " + quoted(folder + "/in")).c_str());
+  std::vector<std::string> copies;
+  for (int i = 0; i < kBatchFiles; ++i) {
+    copies.push_back(folder + "/in/copy" + std::to_string(i) + ".jpg");
+    std::system(("cp " + quoted(photo) + " " + quoted(copies.back())).c_str());
+  }
+  const double one = batch_seconds(convert, copies, folder + "/out", 1);
+  const double two = batch_seconds(convert, copies, folder + "/out", 2);
+  std::printf("\n| nivaro-convert, %d copies of %s | --jobs 1 s | --jobs 2 s | speed-up |\n"
+              "|---|---|---|---|\n| median of %d | %.2f | %.2f | %.2fx |\n",
+              kBatchFiles, photo, kBatchRuns, one, two, two > 0 ? one / two : 0.0);
+  std::system(("rm -rf " + quoted(folder)).c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: photo_bench PHOTO...\n");
+  std::string batchConverter;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--batch") == 0) {
+    batchConverter = argv[2];
+    first = 3;
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: photo_bench [--batch NIVARO_CONVERT] PHOTO...\n");
     return 2;
   }
   const char* temporary = std::getenv("TMPDIR");
@@ -212,6 +263,7 @@ int main(int argc, char** argv) {
   std::printf("| photo | size | stitch_photo ms | decode+encode ms, written as the job writes | "
               "ratio | decode+encode ms, plain write | ratio | job peak MB | "
               "photo+output planes MB | ratio |\n|---|---|---|---|---|---|---|---|---|---|\n");
-  for (int i = 1; i < argc; ++i) measure(argv[i], scratch);
+  for (int i = first; i < argc; ++i) measure(argv[i], scratch);
+  if (!batchConverter.empty()) measure_batch(batchConverter, argv[first], scratch);
   return 0;
 }

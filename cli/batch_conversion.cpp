@@ -4,8 +4,10 @@
 #include <map>
 #include <optional>
 
+#include "cli/progress_display.h"
 #include "platform/interrupt_scope.h"
 #include "platform/process.h"
+#include "platform/tick_count.h"
 
 namespace {
 
@@ -39,7 +41,15 @@ class Batch {
  public:
   Batch(const ConvertOptions& options, const std::string& outputDirectory)
       : options_(options), outputDirectory_(outputDirectory), outputs_(options.files.size()),
-        ended_(options.files.size(), false) {}
+        ended_(options.files.size(), false), startMs_(platform::TickCount()) {
+    if (options.showProgress) {
+      progress_.emplace(stderr);
+      progress_->Show(0.0f, 0);
+    }
+  }
+  ~Batch() {
+    if (progress_) progress_->Finish();
+  }
 
   bool HasFilesToStart() const { return next_ < options_.files.size(); }
   bool AllStarted() const { return next_ == options_.files.size(); }
@@ -50,15 +60,15 @@ class Batch {
     const std::string& file = options_.files[index];
     std::string error;
     int output = -1;
+    int messages = -1;
     const std::optional<long> child = platform::StartProgram(
-        program, ChildArguments(options_, outputDirectory_, file), &error, &output);
+        program, ChildArguments(options_, outputDirectory_, file), &error, &output, &messages);
     if (!child) {
-      std::fprintf(stderr, "nivaro-convert: %s: cannot start a converter: %s\n", file.c_str(),
-                   error.c_str());
-      Ended(index, false, std::string());
+      Ended(index, false, std::string(),
+            "nivaro-convert: " + file + ": cannot start a converter: " + error + "\n");
       return;
     }
-    running_[*child] = {index, output};
+    running_[*child] = {index, output, messages};
   }
 
   // false when pid is none of the batch's children.
@@ -67,7 +77,8 @@ class Batch {
     if (found == running_.end()) return false;
     const Running child = found->second;
     running_.erase(found);
-    Ended(child.index, end.succeeded, platform::ReadToEndAndClose(child.output));
+    Ended(child.index, end.succeeded, platform::ReadToEndAndClose(child.output),
+          platform::ReadToEndAndClose(child.messages));
     return true;
   }
 
@@ -80,16 +91,34 @@ class Batch {
  private:
   struct Running {
     std::size_t index;
-    int output;  // the child's standard output
+    int output;    // the child's standard output
+    int messages;  // and its standard error
   };
 
-  void Ended(std::size_t index, bool converted, std::string output) {
+  // Both streams of a child pass through here, so no line of theirs lands
+  // in the middle of the progress bar.
+  void Ended(std::size_t index, bool converted, std::string output, const std::string& messages) {
     allConverted_ = allConverted_ && converted;
     outputs_[index] = std::move(output);
     ended_[index] = true;
+    ++endedCount_;
+    if (progress_) progress_->Clear();
+    std::fputs(messages.c_str(), stderr);
     for (; printed_ < ended_.size() && ended_[printed_]; ++printed_)
       std::fputs(outputs_[printed_].c_str(), stdout);
     std::fflush(stdout);
+    ShowProgress();
+  }
+
+  // The share of files done; the time left as the files so far took.
+  void ShowProgress() {
+    if (!progress_) return;
+    const double total = static_cast<double>(ended_.size());
+    const double elapsedSeconds = static_cast<double>(static_cast<std::uint32_t>(platform::TickCount() - startMs_)) / 1000.0;
+    const double secondsLeft = elapsedSeconds / static_cast<double>(endedCount_) *
+                               (total - static_cast<double>(endedCount_));
+    progress_->Show(static_cast<float>(100.0 * static_cast<double>(endedCount_) / total),
+                    static_cast<int>(secondsLeft + 0.5));
   }
 
   const ConvertOptions& options_;
@@ -99,7 +128,10 @@ class Batch {
   std::vector<bool> ended_;
   std::size_t next_ = 0;
   std::size_t printed_ = 0;
+  std::size_t endedCount_ = 0;
   bool allConverted_ = true;
+  std::uint32_t startMs_;  // TickCount at the start; differences survive its wrap
+  std::optional<ProgressDisplay> progress_;
 };
 
 }  // namespace

@@ -46,3 +46,9 @@ void ProgressDisplay::Finish() {
   std::fflush(to_);
   drawn_ = false;
 }
+
+void ProgressDisplay::Clear() {
+  if (terminal_ && drawn_) std::fputs("\r\033[K", to_);
+  std::fflush(to_);
+  drawn_ = false;
+}

@@ -12,6 +12,9 @@ class ProgressDisplay {
   void Show(float percent, int secondsLeft);
   // Ends the bar's line (terminal only).
   void Finish();
+  // Takes the bar off its line, so other text can be written there; the
+  // next Show draws it again (terminal only).
+  void Clear();
 
  private:
   std::FILE* to_;

@@ -38,8 +38,27 @@ int ProcessorCount() {
   return online > 0 ? static_cast<int>(online) : 1;
 }
 
+namespace {
+
+// A pipe for one of the child's streams: the child writes into its end as
+// that stream, this process keeps the reading end.
+struct StreamPipe {
+  int* readingEnd = nullptr;  // where the caller wants it; null: no pipe
+  int stream = -1;
+  int ends[2] = {-1, -1};
+  bool Open() { return readingEnd == nullptr || ::pipe2(ends, O_CLOEXEC) == 0; }
+  void CloseAll() {
+    for (int& end : ends) {
+      if (end >= 0) ::close(end);
+      end = -1;
+    }
+  }
+};
+
+}  // namespace
+
 std::optional<long> StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                 std::string* error, int* output) {
+                                 std::string* error, int* output, int* messages) {
   std::vector<std::string> copies;
   copies.reserve(arguments.size() + 1);
   copies.push_back(program);
@@ -47,25 +66,33 @@ std::optional<long> StartProgram(const std::string& program, const std::vector<s
   std::vector<char*> vector;
   for (std::string& argument : copies) vector.push_back(argument.data());
   vector.push_back(nullptr);
-  int pipeEnds[2] = {-1, -1};
-  if (output != nullptr && ::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-    if (error) *error = std::generic_category().message(errno);
-    return std::nullopt;
+  StreamPipe pipes[2] = {{output, STDOUT_FILENO, {-1, -1}}, {messages, STDERR_FILENO, {-1, -1}}};
+  for (StreamPipe& pipe : pipes) {
+    if (!pipe.Open()) {
+      if (error) *error = std::generic_category().message(errno);
+      for (StreamPipe& opened : pipes) opened.CloseAll();
+      return std::nullopt;
+    }
   }
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   // dup2 clears close-on-exec on the child's copy only.
-  if (output != nullptr) ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  for (StreamPipe& pipe : pipes)
+    if (pipe.readingEnd) ::posix_spawn_file_actions_adddup2(&actions, pipe.ends[1], pipe.stream);
   pid_t pid = 0;
   const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, vector.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
-  if (output != nullptr) ::close(pipeEnds[1]);
+  for (StreamPipe& pipe : pipes) {
+    if (pipe.ends[1] >= 0) ::close(pipe.ends[1]);
+    pipe.ends[1] = -1;
+  }
   if (result != 0) {
-    if (output != nullptr) ::close(pipeEnds[0]);
+    for (StreamPipe& pipe : pipes) pipe.CloseAll();
     if (error) *error = std::generic_category().message(result);
     return std::nullopt;
   }
-  if (output != nullptr) *output = pipeEnds[0];
+  for (StreamPipe& pipe : pipes)
+    if (pipe.readingEnd) *pipe.readingEnd = pipe.ends[0];
   return static_cast<long>(pid);
 }
 

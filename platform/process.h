@@ -20,12 +20,13 @@ unsigned long ProcessId();
 int ProcessorCount();
 
 // Starts program with arguments (after its own name); the child shares
-// this process's standard streams, except that with output given its
-// standard output goes into a pipe whose reading end *output becomes (for
-// a child that writes little: it blocks once the pipe is full). The
-// child's id, or nothing with the system's reason in *error.
+// this process's standard streams, except that with output (messages)
+// given its standard output (error) goes into a pipe whose reading end
+// *output (*messages) becomes, for a child that writes little: it blocks
+// once a pipe is full. The child's id, or nothing with the system's reason
+// in *error.
 std::optional<long> StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                 std::string* error, int* output = nullptr);
+                                 std::string* error, int* output = nullptr, int* messages = nullptr);
 
 // Everything left to read from a pipe, which is then closed.
 std::string ReadToEndAndClose(int fd);

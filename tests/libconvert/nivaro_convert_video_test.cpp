@@ -91,14 +91,57 @@ TEST(NivaroConvertVideo, CtrlCEndsTheCommandWithNothingLeft) {
   const OutputFolder folder;
   const fs::path outputs = fs::path(folder.path()) / "out";
   fs::create_directories(outputs);
-  // Two files: the command ends with the first, the second is never begun.
-  const CommandRun run = run_convert({"--quality", "high", "--output-dir", outputs.string(),
+  // Two files in turn: the command ends with the first, the second is never
+  // begun.
+  const CommandRun run = run_convert({"--jobs", "1", "--quality", "high", "--output-dir", outputs.string(),
                                media("dual_still_1280x640.mp4"), media("dual_640x320.mp4")},
                               folder, true);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(outputs));
+}
+
+// Ctrl-C sent to a batch's own process alone (as a script's kill would) is
+// passed on: both running videos stop, and nothing is left of either.
+TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
+  const OutputFolder folder;
+  const fs::path outputs = fs::path(folder.path()) / "out";
+  fs::create_directories(outputs);
+  const fs::path second = fs::path(folder.path()) / "second.mp4";
+  fs::copy_file(media("dual_still_1280x640.mp4"), second);
+  const std::string out_file = folder.file("stdout.txt");
+  const std::string err_file = folder.file("stderr.txt");
+  const pid_t batch = fork();
+  if (batch == 0) {
+    dup2(open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    dup2(open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+    // A process group of its own: the SIGINT below reaches the batch alone.
+    setpgid(0, 0);
+    execl(NIVARO_CONVERT, NIVARO_CONVERT, "--jobs", "2", "--quality", "high", "--output-dir",
+          outputs.c_str(), media("dual_still_1280x640.mp4").c_str(), second.c_str(), nullptr);
+    _exit(127);
+  }
+  // Both are under way once both have a partial output beside their names.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto partials = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(outputs))
+      count += entry.path().filename().string().find(".part-") != std::string::npos;
+    return count;
+  };
+  while (partials() < 2 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(partials(), 2) << "both videos are converting";
+  kill(batch, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(batch, &status, 0), batch);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  const Bytes err = read_bytes(err_file);
+  const std::string messages(err.begin(), err.end());
+  EXPECT_NE(messages.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("second.mp4: stopped"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_empty(outputs)) << "no output, partial file or lock is left";
 }
 
 TEST(NivaroConvertVideo, ReportsAVideoThatIsNoCameraFile) {

@@ -44,9 +44,12 @@ TEST(Process, StartsChildrenAndHearsHowTheyEnded) {
   const auto failing = platform::StartProgram("/bin/sh", {"-c", "exit 3"}, &error);
   const auto waiting = platform::StartProgram("/bin/sleep", {"30"}, &error);
   int output = -1;
-  const auto speaking = platform::StartProgram("/bin/sh", {"-c", "echo \"$0\"", "a b"}, &error, &output);
+  int messages = -1;
+  const auto speaking = platform::StartProgram("/bin/sh", {"-c", "echo \"$0\"; echo oops >&2", "a b"},
+                                               &error, &output, &messages);
   ASSERT_TRUE(succeeding && failing && waiting && speaking) << error;
   EXPECT_EQ(platform::ReadToEndAndClose(output), "a b\n") << "its standard output, arguments untouched";
+  EXPECT_EQ(platform::ReadToEndAndClose(messages), "oops\n") << "its standard error";
   platform::InterruptChild(*waiting);
   std::map<long, bool> ends;
   while (const auto end = platform::WaitForAnyChild()) ends[end->pid] = end->succeeded;
