@@ -83,6 +83,9 @@ class ConverterWindow : public testing::Test {
   }
   // Drags a thumb of the preview's range slider to value.
   QStringList Outputs() const { return QDir(output).entryList(QDir::Files | QDir::Hidden); }
+  // The hidden files a running job has beside its output's name.
+  QStringList Partials() const { return Outputs().filter(".part-"); }
+  QStringList Locks() const { return Outputs().filter(".lock"); }
   QStringList MessageTexts() const {
     QStringList texts;
     for (const auto& box : dialogs.messageBoxes) texts << box.text;
@@ -406,7 +409,9 @@ TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
   EXPECT_TRUE(window->stopButton.isEnabled());
   EXPECT_FALSE(window->addButton.isEnabled()) << "settings locked";
   ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() != "Progress:0.00% "; }));
-  ASSERT_EQ(Outputs().size(), 1u) << "the library writes its output";
+  ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1; })) << "the library writes its output";
+  EXPECT_EQ(Locks(), QStringList{".dual_video_960x480_60s_Nivaro360_0.mp4.lock"}) << "its name is held";
+  EXPECT_EQ(Outputs().size(), 2u);
   Click(window->stopButton);
   EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
   EXPECT_TRUE(window->startButton.isEnabled());
@@ -425,7 +430,7 @@ TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {
   Open();
   AddVideo(kLongVideo);
   Click(window->startButton);
-  ASSERT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1; }));
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
   Click(window->closeButton);
   ASSERT_EQ(MessageTexts(), QStringList{"Do you want to cancel the stitching?"});
