@@ -25,8 +25,15 @@ ConversionRequest RequestFor(const std::string& path, const std::string& folder,
           options.endPercent};
 }
 
+// A photo job keeps two threads busy (stitching and encoding) and a video
+// job's encoder all it is given: one job for every two processors. Measured
+// on two processors, eight 5376x2688 photos took 4-6 % longer with two
+// jobs than with one.
+constexpr int kProcessorsPerJob = 2;
+
 int JobsFor(const ConvertOptions& options) {
-  const int jobs = options.jobs > 0 ? options.jobs : platform::ProcessorCount();
+  const int jobs = options.jobs > 0 ? options.jobs
+                                    : std::max(1, platform::ProcessorCount() / kProcessorsPerJob);
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), options.files.size()));
 }
 

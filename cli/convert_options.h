@@ -10,7 +10,7 @@ struct ConvertOptions {
   std::string outputDirectory;  // empty: the converter's stored setting
   int startPercent = 0;  // trimmed range of a video, whole percent 0..100
   int endPercent = 100;
-  int jobs = 0;              // files converted at once; 0: one per processor
+  int jobs = 0;              // files converted at once; 0: one for every two processors
   bool showProgress = true;  // --no-progress turns the progress display off
   std::vector<std::string> files;
 };
