@@ -4,6 +4,7 @@
 # there alone: nivaro-convert converts a camera photo and a camera video
 # (which needs libconvert.so from the private library folder), with no
 # path into the build tree in any run path; the player answers --version.
+# Without libconvert.so, videos are refused naming it and photos convert.
 set -uo pipefail
 . "$(dirname "$0")/install_lib.sh"
 need cmake cmake
@@ -40,6 +41,16 @@ video=$("$moved/bin/nivaro-convert" --no-progress --output-dir "$out" "$media/du
   fail "the installed nivaro-convert could not convert a video (is libconvert.so found?)"
 [ -s "$video" ] || fail "no video at $video"
 "$moved/bin/nivaro-camera-sim" --help >/dev/null 2>&1 || fail "nivaro-camera-sim --help"
+
+# Without the conversion library a video is refused with a message that
+# names it, and photos, which do not need it, still convert.
+rm "$moved/$library"
+if message=$("$moved/bin/nivaro-convert" --no-progress --output-dir "$out" \
+               "$media/dual_video_960x480_6s.mp4" 2>&1 >/dev/null); then
+  fail "a video was converted without libconvert.so"
+fi
+grep -q "libconvert.so" <<<"$message" || fail "the message does not name libconvert.so: $message"
+converts_photo "$moved/bin/nivaro-convert" "$media/converter_dual_0.jpg" "$out" >/dev/null
 if [ -n "$with_player" ]; then
   env -u DISPLAY -u WAYLAND_DISPLAY "$moved/bin/nivaro-player" --version | grep -qx "nivaro-player [0-9.]*" ||
     fail "nivaro-player --version"

@@ -97,9 +97,11 @@ TEST_F(SeekBar, ThumbShowsOnlyWhileThePointerIsOnItAndTwoSecondsAfter) {
   EXPECT_EQ(shown.pixel(5, 8), kPlayed);
   EXPECT_NE(shown.pixel(140, 8), kPlayed);
 
+  // Started before the pointer leaves: moving it may already deliver the
+  // leave, and the bar's own delay starts there.
   QElapsedTimer left;
-  skin_test::PointAway();
   left.start();
+  skin_test::PointAway();
   QCoreApplication::processEvents();
   EXPECT_TRUE(seek.IsHovered());
   EXPECT_GT(skin_test::CountOf(Snapshot(seek), IsWhitish), 20);
