@@ -1,0 +1,113 @@
+// nivaro-convert when the world goes wrong under it: writes that fail (a
+// file size limit stands in for a full disk), a source cut or removed while
+// it converts. Whatever happens, the command says so, exits 1 and leaves no
+// output, partial file or lock behind, and the source is never touched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/file_bytes.h"
+#include "support/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::quoted;
+
+std::string Sim(const std::string& name) { return std::string(NIVARO_SIM_MEDIA_DIR) + "/" + name; }
+
+class ConvertFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(testing::TempDir()) / ("convert-faults-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "out");
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // Runs a shell script with $convert, $out and $source set; its status and
+  // what nivaro-convert wrote on standard error.
+  int Run(const std::string& source, const std::string& script, std::string* messages) const {
+    const fs::path err = folder_ / "stderr.txt";
+    const std::string command = "convert=" + quoted(NIVARO_CONVERT) + " out=" + quoted(Out()) +
+                                " source=" + quoted(source) + " sh -c " + quoted(script) + " 2>" +
+                                quoted(err.string());
+    int status = -1;
+    testing_support::command_output(command, &status);
+    *messages = testing_support::read_text(err.string());
+    return status;
+  }
+  std::string Out() const { return (folder_ / "out").string(); }
+  std::string Copy(const std::string& name) const {
+    const fs::path copy = folder_ / name;
+    fs::copy_file(Sim(name), copy);
+    return copy.string();
+  }
+
+  fs::path folder_;
+};
+
+// With writes limited to 200 KB (SIGXFSZ ignored, so a write fails with
+// EFBIG as it would with ENOSPC), neither a photo nor a video is left half
+// written.
+TEST_F(ConvertFaults, WritesThatFailLeaveNothingBehind) {
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {{"converter_dual_0.jpg", "This stitching is failed."},
+               {"dual_video_960x480_6s.mp4", "Failed to convert(errno="}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = Copy(c.name);
+    const std::string before = testing_support::read_text(source);
+    std::string messages;
+    const int status = Run(source,
+                           "trap '' XFSZ; ulimit -f 200; "
+                           "exec \"$convert\" --no-progress --output-dir \"$out\" \"$source\"",
+                           &messages);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(messages.find(source + ": " + c.message), std::string::npos) << messages;
+    EXPECT_TRUE(fs::is_empty(Out()));
+    EXPECT_EQ(testing_support::read_text(source), before) << "the source is never touched";
+  }
+}
+
+// The script starts the conversion, waits until its partial output shows
+// that the video is under way, then does what is given to the source.
+std::string WhileConverting(const std::string& action) {
+  return "\"$convert\" --no-progress --quality low --output-dir \"$out\" \"$source\" & job=$!; "
+         "until ls -a \"$out\" | grep -q '\\.part-'; do "
+         "  kill -0 $job 2>/dev/null || break; sleep 0.02; "
+         "done; " +
+         action + "; wait $job";
+}
+
+TEST_F(ConvertFaults, ASourceCutWhileItConvertsFailsCleanly) {
+  const std::string source = Copy("dual_video_960x480_60s.mp4");
+  const auto half = fs::file_size(source) / 2;
+  std::string messages;
+  const int status =
+      Run(source, WhileConverting("truncate -s " + std::to_string(half) + " \"$source\""), &messages);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(messages.find(source + ": Failed to convert(errno="), std::string::npos) << messages;
+  EXPECT_TRUE(fs::is_empty(Out()));
+}
+
+// A removed file stays readable to whoever has it open: the conversion
+// goes on to a complete panorama.
+TEST_F(ConvertFaults, ASourceRemovedWhileItConvertsIsStillConverted) {
+  const std::string source = Copy("dual_video_960x480_6s.mp4");
+  std::string messages;
+  const int status = Run(source, WhileConverting("rm \"$source\""), &messages);
+  EXPECT_EQ(status, 0) << messages;
+  const fs::path output = fs::path(Out()) / "dual_video_960x480_6s_Nivaro360_0.mp4";
+  ASSERT_TRUE(fs::exists(output));
+  const std::string duration = testing_support::command_output(
+      "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(output.string()));
+  EXPECT_NEAR(std::strtod(duration.c_str(), nullptr), 6.0, 0.2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
