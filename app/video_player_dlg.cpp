@@ -67,13 +67,12 @@ bool IsSwallowedKey(const QEvent* event) {
   }
 }
 
-// The refusal of a file the player cannot show: the system's reason when
-// the file cannot be read at all, else the camera refusal.
-QString RefusalTextFor(const QString& path) {
+// The refusal of a file that cannot be read at all, with the system's
+// reason; empty when it can be read.
+QString ReadProblemText(const QString& path) {
   bool converted = false;
   const std::string narrow = platform::ToUtf8(path, &converted);
-  const std::string problem = converted ? SourceReadProblemText(narrow) : std::string();
-  return problem.empty() ? QString::fromLatin1(kNotQualifiedText) : QString::fromStdString(problem);
+  return converted ? QString::fromStdString(SourceReadProblemText(narrow)) : QString();
 }
 
 // The text after the last separator, the whole text when there is none.
@@ -274,9 +273,8 @@ void CVideoPlayerDlg::OnPlayPause() {
 
 void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   notQualified = false;
-  const QString refusal = RefusalTextFor(currentPath);
-  if (refusal != QLatin1String(kNotQualifiedText) ||
-      player.PreparePanoramaSource(isStill, currentPath) != 0) {
+  const QString readProblem = ReadProblemText(currentPath);
+  if (!readProblem.isEmpty() || player.PreparePanoramaSource(isStill, currentPath) != 0) {
     captionBar.SetFileTitle(FileTitle(currentPath));
     if (fromDialog && player.State() != Idle) {
       platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
@@ -284,6 +282,7 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
                                   player::kStopByUserInterface);
     }
     notQualified = true;
+    const QString refusal = readProblem.isEmpty() ? QString::fromLatin1(kNotQualifiedText) : readProblem;
     platform::Dialogs().MessageBox(this, {refusal, QString()});
     return;
   }
