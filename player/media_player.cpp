@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/free_memory.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
 #include "player/player_notifications.h"
@@ -186,6 +187,9 @@ void CMediaPlayer::Stop() {
   if (state_ == Idle || !mediaPlayer_) return;
   ReleaseMediaPlayer();
   state_ = Stopped;
+  // The engine's threads have ended; their frames and decoder buffers are
+  // free but stay resident in those threads' heaps until returned.
+  platform::ReturnFreeMemory();
 }
 
 // Stopping joins the engine's threads: no event of this player arrives

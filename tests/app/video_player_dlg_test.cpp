@@ -13,6 +13,7 @@
 #include "chrome/chrome_messages.h"
 #include "platform/dialog_service.h"
 #include "player/player_notifications.h"
+#include "support/process_holdings.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
@@ -210,6 +211,42 @@ TEST_F(PlayerWindow, AnEndOfMediaOfAReplacedFileDoesNotStopTheNextOne) {
   NotifyPlayerWindow(&window.player, player::kNotifyStopped, 0, 0, second);
   ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
   EXPECT_FALSE(window.videoSurface.isVisible());
+}
+
+// Each file's engine threads end with its stop; what they held must go
+// with them: descriptors and threads back to what one playback leaves,
+// and their freed buffers no longer resident.
+TEST_F(PlayerWindow, StoppingFileAfterFileGivesBackWhatEachPlaybackHeld) {
+  CVideoPlayerDlg window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto playAndStop = [&](const QString& path) {
+    const std::uint64_t drawn =
+        window.player.Renderer() ? window.player.Renderer()->Statistics().framesDrawn : 0;
+    window.OpenAtStart(path);
+    if (!WaitUntil([&] {
+          return window.player.Renderer() &&
+                 window.player.Renderer()->Statistics().framesDrawn >= drawn + 3;
+        }))
+      return false;
+    QTest::mouseClick(&window.bottomBar.StopButton(), Qt::LeftButton);
+    return WaitUntil([&] { return window.player.State() == Stopped; });
+  };
+  // Large frames, so what each playback allocates is plain to see.
+  const QString video = QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4";
+  // The first playback loads the engine's modules and the GL driver.
+  ASSERT_TRUE(playAndStop(video));
+  const testing_support::ProcessHoldings warm = testing_support::ReadProcessHoldings();
+  for (int cycle = 0; cycle < 3; ++cycle) ASSERT_TRUE(playAndStop(video)) << cycle;
+  const testing_support::ProcessHoldings after = testing_support::ReadProcessHoldings();
+  EXPECT_EQ(after.descriptors, warm.descriptors);
+  EXPECT_EQ(after.threads, warm.threads);
+  // Three more playbacks grew it by 45 to 70 MB here; with the freed
+  // buffers left resident, by 380 to 460 MB.
+  constexpr long kResidentGrowthLimitKb = 200 * 1024;
+  EXPECT_LT(after.residentKb - warm.residentKb, kResidentGrowthLimitKb)
+      << "from " << warm.residentKb << " kB";
+  window.player.ReleaseEngine();
 }
 
 }  // namespace
