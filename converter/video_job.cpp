@@ -7,6 +7,7 @@
 
 #include "converter/output_reservation.h"
 #include "platform/files.h"
+#include "platform/free_memory.h"
 #include "platform/tick_count.h"
 
 namespace {
@@ -113,7 +114,11 @@ void VideoJob::VideoJobThread() {
       posted_ = false;
       busy_ = true;
     }
-    Report(RunJob(inputs));
+    const VideoJobOutcome outcome = RunJob(inputs);
+    // The library's threads have ended; what they freed would otherwise
+    // stay resident in their heaps while the owner lives on.
+    platform::ReturnFreeMemory();
+    Report(outcome);
   }
 }
 

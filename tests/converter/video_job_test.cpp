@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "libconvert/convert_test_support.h"
+#include "support/process_holdings.h"
 
 namespace {
 
@@ -329,6 +330,25 @@ TEST_F(VideoJobTest, AClosingOwnerStopsTheRunAndHearsNothing) {
     EXPECT_FALSE(owner.Reported());
     EXPECT_TRUE(folder_.entries().empty());
   }
+}
+
+// The library's threads end with each run, and its files are closed:
+// after more jobs the owner holds no more descriptors or threads than
+// after one.
+TEST_F(VideoJobTest, JobAfterJobLeavesNoDescriptorsOrThreadsBehind) {
+  VideoJob job(library(), owner_);
+  const VideoJobInputs inputs = Inputs("dual_640x320.mp4", 0, 2000);
+  const auto convertAndRemove = [&] {
+    if (!job.Post(inputs)) return false;
+    const VideoJobOutcome outcome = owner_.WaitForOutcome();
+    return outcome.end == VideoJobEnd::kConverted && std::filesystem::remove(outcome.outputPath);
+  };
+  ASSERT_TRUE(convertAndRemove());
+  const testing_support::ProcessHoldings first = testing_support::ReadProcessHoldings();
+  for (int run = 0; run < 2; ++run) ASSERT_TRUE(convertAndRemove()) << run;
+  const testing_support::ProcessHoldings after = testing_support::ReadProcessHoldings();
+  EXPECT_EQ(after.descriptors, first.descriptors);
+  EXPECT_EQ(after.threads, first.threads);
 }
 
 }  // namespace
