@@ -13,8 +13,9 @@
 //     by turns the way nivaro-convert does (a job for each file) and the
 //     way the converter window does (one job, posted again), and removes
 //     each output.
-// Every 10 cycles it prints the open file descriptors, threads and
-// resident memory, and the peak at the end. Exit status 1 when a cycle
+// Every 10 cycles it prints the open file descriptors, threads, resident
+// memory and the allocator's heap (in use, and held from the system), and
+// the peak resident memory at the end. Exit status 1 when a cycle
 // fails (a file that does not play, a conversion that fails).
 #include <QApplication>
 #include <QDir>
@@ -91,9 +92,9 @@ Holdings Measure() {
   return now;
 }
 
-void PrintHeader(const char* phase) {
-  std::printf("\n%s\n| cycle | descriptors | threads | VmRSS MiB | heap in use MiB | heap held MiB |\n"
-              "|---|---|---|---|---|---|\n", phase);
+void PrintHeader(const char* phase, const char* unit) {
+  std::printf("\n%s\n| %s | descriptors | threads | VmRSS MiB | heap in use MiB | heap held MiB |\n"
+              "|---|---|---|---|---|---|\n", phase, unit);
 }
 
 void PrintRow(const std::string& cycle, const Holdings& h) {
@@ -224,7 +225,7 @@ bool SoakPlayer(const SoakMedia& media, int cycles) {
       std::fprintf(stderr, "soak_bench: the player window was not shown\n");
       ok = false;
     }
-    PrintHeader("Player window: open, play, stop");
+    PrintHeader("Player window: open, play, stop", "cycle");
     PrintRow("0", Measure());
     for (int cycle = 1; ok && cycle <= cycles; ++cycle) {
       ok = PlayerCycle(window, dialogs,
@@ -300,7 +301,8 @@ bool SoakVideoJob(const SoakMedia& media, const QString& folder, int conversions
   }
   const VideoJobInputs inputs{source, output, 1, 0, 0, 100,
                               mediainfo::QueryMediaLengthMs(source)};
-  PrintHeader("Video job: convert, remove the output (odd: a job each, even: one job)");
+  PrintHeader("Video job: convert, remove the output (odd: a job each, even: one job)",
+              "conversion");
   PrintRow("0", Measure());
   JobOwner owner;
   VideoJob windowJob(library, owner);
