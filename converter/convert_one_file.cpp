@@ -32,7 +32,9 @@ ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
   const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
                                           request.rotation, 0, request.quality);
   if (result != stitch::kPhotoJobDone)
-    return Failed("This stitching is failed. (code " + std::to_string(result) + ")");
+    return Failed(platform::WithSystemReason(
+        "This stitching is failed. (code " + std::to_string(result) + ")",
+        stitch::photo_output_error()));
   return {ConversionEnd::kConverted, output, std::string()};
 }
 

@@ -74,6 +74,53 @@ TEST_F(ConvertFaults, WritesThatFailLeaveNothingBehind) {
   }
 }
 
+// The output folder on a tmpfs of 64 KiB, mounted in a mount namespace of
+// the conversion's own so nothing is left mounted, or the output folder
+// closed to an unprivileged user: the write fails with the system's reason,
+// nothing is left in the folder and the source is untouched. The listing of
+// the folder is taken inside the namespace, where the tmpfs is seen.
+TEST_F(ConvertFaults, OutputThatCannotBeWrittenFailsWithTheSystemsReason) {
+  const std::string fullDisk =
+      "unshare -m sh -c '"
+      "mount -t tmpfs -o size=64k tmpfs \"$out\" || { echo \"tmpfs refused\" >&2; exit 99; }; "
+      "\"$convert\" --no-progress --output-dir \"$out\" \"$source\"; status=$?; "
+      "ls -A \"$out\" > \"$listing\"; exit $status'";
+  const std::string closedFolder =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups "
+      "\"$convert\" --no-progress --output-dir \"$out\" \"$source\"; status=$?; "
+      "ls -A \"$out\" > \"$listing\"; exit $status";
+  const struct {
+    const char* name;
+    const std::string& script;
+    const char* message;
+  } cases[] = {
+      {"converter_dual_0.jpg", fullDisk, "This stitching is failed. (code 32784): No space left on device"},
+      {"dual_video_960x480_6s.mp4", fullDisk, "Failed to convert(errno=-1008): No space left on device"},
+      {"converter_dual_0.jpg", closedFolder, "This stitching is failed. (code 1004): Permission denied"},
+      {"dual_video_960x480_6s.mp4", closedFolder, "Failed to create output file: Permission denied"},
+  };
+  // The unprivileged user reads the source through these folders.
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const std::string listing = (folder_ / "listing.txt").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (&c.script == &fullDisk ? " on a full disk" : " unwritable"));
+    const std::string source = Copy(c.name);
+    const std::string before = testing_support::read_text(source);
+    fs::remove(listing);
+    std::string messages;
+    const int status = Run(source, "listing=" + quoted(listing) + "; export listing; " + c.script, &messages);
+    ASSERT_NE(status, 99) << "a tmpfs could not be mounted in a private namespace: " << messages;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(messages, "nivaro-convert: " + source + ": " + c.message + "\n");
+    EXPECT_TRUE(fs::exists(listing));
+    EXPECT_EQ(testing_support::read_text(listing), "") << "left in the output folder";
+    EXPECT_TRUE(fs::is_empty(Out()));
+    EXPECT_EQ(testing_support::read_text(source), before) << "the source is never touched";
+    fs::remove(source);
+  }
+}
+
 // The script starts the conversion, waits until its partial output shows
 // that the video is under way, then does what is given to the source.
 std::string WhileConverting(const std::string& action) {
