@@ -1,0 +1,19 @@
+#pragma once
+// Mounts for fault tests (a small tmpfs that fills, a read-only folder)
+// inside a mount namespace of the test process's own, so nothing is left
+// mounted and nothing outside the process sees them. The namespace is made
+// before main, while the process has one thread: a namespace made later
+// would hold only the thread that made it, not the workers the code under
+// test starts.
+#include <string>
+
+namespace testing_support {
+
+// Empty when the process has its own mount namespace, else why not.
+const std::string& PrivateMountProblem();
+
+// Mounts a tmpfs with options ("size=64k", "ro") over folder; empty on
+// success, else the system's reason.
+std::string MountTmpfs(const std::string& folder, const std::string& options);
+
+}  // namespace testing_support
