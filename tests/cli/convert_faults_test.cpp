@@ -121,6 +121,55 @@ TEST_F(ConvertFaults, OutputThatCannotBeWrittenFailsWithTheSystemsReason) {
   }
 }
 
+// A library hidden behind an empty file in a mount namespace of the
+// command's own. nivaro-convert never needs the media engine; without
+// MediaInfo a photo is still converted (its size is in its header) and a
+// video is refused naming the library.
+TEST_F(ConvertFaults, AMissingLibraryIsNamedAndWhatDoesNotNeedItConverts) {
+  const struct {
+    const char* library;
+    const char* name;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"libmediainfo.so.0", "converter_dual_0.jpg", 0, ""},
+      {"libmediainfo.so.0", "dual_video_960x480_6s.mp4", 1,
+       "the media information library libmediainfo.so.0 cannot be loaded"},
+      {"libvlc.so.5", "converter_dual_0.jpg", 0, ""},
+      {"libvlc.so.5", "dual_video_960x480_6s.mp4", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " without " + c.library);
+    const std::string library = testing_support::command_output(
+        "ldconfig -p | awk '$1 == \"" + std::string(c.library) + "\" { print $NF; exit }'");
+    ASSERT_FALSE(library.empty()) << c.library << " is not installed";
+    const std::string source = Copy(c.name);
+    std::string messages;
+    const int status = Run(source,
+                           "unshare -m sh -c '"
+                           "mount --bind /dev/null " + library.substr(0, library.size() - 1) +
+                               " || exit 99; "
+                               "exec \"$convert\" --no-progress --output-dir \"$out\" \"$source\"'",
+                           &messages);
+    ASSERT_NE(status, 99) << "the library could not be hidden: " << messages;
+    EXPECT_EQ(status, c.status) << messages;
+    if (c.status == 0) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1);
+    } else {
+      EXPECT_NE(messages.find(source + ": " + c.message + "\n"), std::string::npos) << messages;
+      EXPECT_TRUE(fs::is_empty(Out()));
+    }
+    // The loader's own reason, once, whenever the library was asked for.
+    const bool asked = std::string(c.library) == "libmediainfo.so.0";
+    EXPECT_EQ(messages.find("nivaro-convert: the media information library libmediainfo.so.0 "
+                            "cannot be loaded: ") != std::string::npos,
+              asked)
+        << messages;
+    for (const auto& entry : fs::directory_iterator(Out())) fs::remove(entry.path());
+    fs::remove(source);
+  }
+}
+
 // The script starts the conversion, waits until its partial output shows
 // that the video is under way, then does what is given to the source.
 std::string WhileConverting(const std::string& action) {
