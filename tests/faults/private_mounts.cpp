@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace testing_support {
@@ -39,6 +40,33 @@ std::string MountTmpfs(const std::string& folder, const std::string& options) {
   if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, data.empty() ? nullptr : data.c_str()) != 0)
     return SystemReason("mounting a tmpfs on " + folder);
   return std::string();
+}
+
+std::string HideBehindEmptyFile(const std::string& path) {
+  if (!gPrivateMountProblem.empty()) return "no private mount namespace: " + gPrivateMountProblem;
+  if (::mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    return SystemReason("hiding " + path);
+  return std::string();
+}
+
+std::string InstalledLibraryPath(const std::string& soname) {
+  std::FILE* cache = ::popen("ldconfig -p", "r");
+  if (cache == nullptr) return std::string();
+  // Lines read "\tlibvlc.so.5 (libc6,x86-64) => /usr/lib/x86_64-linux-gnu/libvlc.so.5".
+  std::string found;
+  char line[4096];
+  while (std::fgets(line, sizeof line, cache) != nullptr) {
+    std::string text(line);
+    const std::size_t name = text.find_first_not_of(" \t");
+    const std::size_t arrow = text.find(" => ");
+    if (found.empty() && name != std::string::npos && arrow != std::string::npos &&
+        text.compare(name, soname.size() + 1, soname + " ") == 0) {
+      found = text.substr(arrow + 4);
+      while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+    }
+  }
+  ::pclose(cache);
+  return found;
 }
 
 }  // namespace testing_support

@@ -16,4 +16,12 @@ const std::string& PrivateMountProblem();
 // success, else the system's reason.
 std::string MountTmpfs(const std::string& folder, const std::string& options);
 
+// Puts an empty file over path (a library, say) for this process; empty
+// on success, else the system's reason.
+std::string HideBehindEmptyFile(const std::string& path);
+
+// Where the dynamic loader finds a library by its name (ldconfig's cache);
+// empty when it does not.
+std::string InstalledLibraryPath(const std::string& soname);
+
 }  // namespace testing_support
