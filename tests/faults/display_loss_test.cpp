@@ -46,28 +46,32 @@ Ending LoseTheDisplay(const char* mode, const std::string& video, const char* de
   return ending;
 }
 
-TEST(DisplayLoss, ThePlayerEndsCleanlyAndLeavesNoPartialOutput) {
-  const struct {
-    const char* mode;
-    const char* video;
-    const char* delay;  // after the engine opened it, or the conversion began writing
-  } cases[] = {
-      {"play", "dual_video_960x480_60s.mp4", "0"},
-      {"play", "dual_video_960x480_60s.mp4", "1"},
-      {"play", "dual_video_960x480_60s.mp4", "2.5"},
-      {"play", "single_video_1920x1080.mp4", "1.5"},
-      {"convert", "dual_video_960x480_60s.mp4", "0"},
-      {"convert", "dual_video_960x480_60s.mp4", "1.5"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + " " + c.video + ", the server gone after " + c.delay + " s");
-    const Ending ending = LoseTheDisplay(c.mode, kSim + "/" + c.video, c.delay);
-    EXPECT_NE(ending.report.find("status 1\n"), std::string::npos)
-        << ending.report << ending.errors;
-    EXPECT_NE(ending.errors.find("nivaro-player: the display is gone ("), std::string::npos)
-        << ending.errors;
-    EXPECT_EQ(ending.left.join(' ').toStdString(), "") << "a conversion's output, partial or locked";
-  }
+struct Case {
+  const char* video;
+  const char* delay;  // after the engine opened it, or the conversion began writing
+};
+
+void ExpectACleanEnd(const char* mode, const Case& c) {
+  SCOPED_TRACE(std::string(mode) + " " + c.video + ", the server gone after " + c.delay + " s");
+  const Ending ending = LoseTheDisplay(mode, kSim + "/" + c.video, c.delay);
+  EXPECT_NE(ending.report.find("status 1\n"), std::string::npos) << ending.report << ending.errors;
+  EXPECT_NE(ending.errors.find("nivaro-player: the display is gone ("), std::string::npos)
+      << ending.errors;
+  EXPECT_EQ(ending.left.join(' ').toStdString(), "") << "a conversion's output, partial or locked";
+}
+
+TEST(DisplayLoss, WhileItPlaysThePlayerEndsCleanly) {
+  for (const Case& c : {Case{"dual_video_960x480_60s.mp4", "0"},
+                        Case{"dual_video_960x480_60s.mp4", "1"},
+                        Case{"dual_video_960x480_60s.mp4", "2.5"},
+                        Case{"single_video_1920x1080.mp4", "1.5"}})
+    ExpectACleanEnd("play", c);
+}
+
+TEST(DisplayLoss, WhileTheConverterWindowConvertsItEndsCleanlyAndRemovesThePartialOutput) {
+  for (const Case& c : {Case{"dual_video_960x480_60s.mp4", "0"},
+                        Case{"dual_video_960x480_60s.mp4", "1.5"}})
+    ExpectACleanEnd("convert", c);
 }
 
 }  // namespace
