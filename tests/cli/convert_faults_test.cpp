@@ -56,8 +56,8 @@ TEST_F(ConvertFaults, WritesThatFailLeaveNothingBehind) {
   const struct {
     const char* name;
     const char* message;
-  } cases[] = {{"converter_dual_0.jpg", "This stitching is failed."},
-               {"dual_video_960x480_6s.mp4", "Failed to convert(errno="}};
+  } cases[] = {{"converter_dual_0.jpg", "This stitching is failed. (code 32784): File too large\n"},
+               {"dual_video_960x480_6s.mp4", "Failed to convert(errno=-1008): File too large\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = Copy(c.name);
