@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/command_line.h"
+#include "app/display_connection.h"
 #include "app/video_player_app.h"
 #include "nivaro_version.h"
 
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
                  "graphical desktop; run it there, or under Xvfb.\n");
     return kExitNoDisplay;
   }
+  if (!XDisplayReachable()) {
+    if (early.action == PlayerCommandLine::Action::kUsageError) return ReportUsageError(early);
+    std::fprintf(stderr, "nivaro-player: cannot connect to the display %s.\n",
+                 qgetenv("DISPLAY").constData());
+    return kExitNoDisplay;
+  }
   // The C library follows the user's locale, set here once before any
   // thread starts: setlocale is process-wide and not thread-safe.
   std::setlocale(LC_ALL, "");
@@ -67,6 +74,7 @@ int main(int argc, char** argv) {
   const bool converterEntry = early.action == PlayerCommandLine::Action::kConverter;
   if (converterEntry) qputenv("RESOURCE_NAME", "nivaro-converter");
   QApplication application(argc, argv);
+  EndCleanlyWhenTheDisplayGoes();
   QApplication::setApplicationName("VideoPlayer");
   QApplication::setApplicationVersion(QString::fromLatin1(kNivaroVersion));
   QGuiApplication::setDesktopFileName(converterEntry ? QStringLiteral("org.nivaro.PlayerConverter")

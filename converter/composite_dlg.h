@@ -22,6 +22,7 @@
 #include "converter/upload_dlg.h"
 #include "converter/video_job.h"
 #include "libconvert/conversion_binding.h"
+#include "platform/display_loss.h"
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "skin/button_ex.h"
@@ -183,4 +184,7 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
   // Last: its worker reports to the members above until it has ended.
   VideoJob job_;
+  // A display that goes away ends the process at once: the job is stopped
+  // and its partial output removed first.
+  platform::DisplayLossCleanup displayLoss_{[this] { job_.CancelForClose(); }};
 };

@@ -9,6 +9,7 @@
 #include "converter/source_check.h"
 #include "converter/video_job.h"
 #include "libconvert/conversion_binding.h"
+#include "mediainfo/media_info.h"
 #include "mediainfo/media_length.h"
 #include "platform/files.h"
 #include "stitch/photo_job.h"
@@ -32,7 +33,9 @@ ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
   const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
                                           request.rotation, 0, request.quality);
   if (result != stitch::kPhotoJobDone)
-    return Failed("This stitching is failed. (code " + std::to_string(result) + ")");
+    return Failed(platform::WithSystemReason(
+        "This stitching is failed. (code " + std::to_string(result) + ")",
+        stitch::photo_output_error()));
   return {ConversionEnd::kConverted, output, std::string()};
 }
 
@@ -104,7 +107,15 @@ ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversi
   if (const std::string problem = platform::ReadProblem(request.sourcePath); !problem.empty())
     return {ConversionEnd::kRefused, std::string(), problem};
   const bool photo = IsStillImageName(request.sourcePath);
-  if (PrepareSource(request.sourcePath, photo) != SourceCheck::kReady)
+  // Without MediaInfo a video's size and length are unknown; a photo's
+  // size is in its own header.
+  const bool withMediaInfo = mediainfo::LoadMediaInfo() >= 0;
+  if (!withMediaInfo && !photo)
+    return Failed(std::string("the media information library ") + mediainfo::kMediaInfoLibraryName +
+                  " cannot be loaded");
+  const SourceCheck check = withMediaInfo ? PrepareSource(request.sourcePath, photo)
+                                          : PreparePhotoWithoutMediaInfo(request.sourcePath);
+  if (check != SourceCheck::kReady)
     return {ConversionEnd::kRefused, std::string(), SourceRefusalText(request.sourcePath, photo)};
   return photo ? ConvertPhoto(request) : ConvertVideo(request, watch);
 }

@@ -1,5 +1,6 @@
 #include "converter/source_check.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -7,14 +8,32 @@
 #include "mediainfo/wide_path.h"
 #include "platform/files.h"
 #include "stitch/calibration.h"
+#include "stitch/jpeg_codec.h"
 #include "stitch/lens_maps.h"
 #include "stitch/result_codes.h"
 #include "stitch/spherical.h"
 
-SourceCheck PrepareSource(const std::string& path, bool photo) {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+mediainfo::MediaSize JpegFrameSize(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(platform::OpenRegularFileForReading(path.c_str()));
+  if (!file) return {};
+  const stitch::JpegSource source{file.get(), nullptr, nullptr};
+  stitch::JpegDecoder* decoder = nullptr;
+  if (stitch::jpeg_decoder_create(&decoder, &source) != stitch::kJpegOk) return {};
+  int size[2] = {0, 0};
+  const int got = stitch::jpeg_decoder_get(decoder, stitch::kJpegPropImageSize, size, sizeof size);
+  stitch::jpeg_decoder_destroy(decoder);
+  if (got != stitch::kJpegOk) return {};
+  return {size[0], size[1]};
+}
+
+SourceCheck PrepareSourceOfSize(const std::string& path, bool photo, mediainfo::MediaSize size) {
   const int cameraType = stitch::get_camera_type(path.c_str());
-  mediainfo::MediaSize size{};
-  if (auto widePath = mediainfo::Utf8ToWide(path)) size = mediainfo::QueryMediaSize(*widePath, photo);
   if (cameraType != stitch::kCameraSingleLens && cameraType != stitch::kCameraDualLens)
     return SourceCheck::kNotCameraFile;
   // The maps only prove that the calibration fits this frame size.
@@ -24,6 +43,18 @@ SourceCheck PrepareSource(const std::string& path, bool photo) {
   const int built = stitch::build_lens_maps(path.c_str(), photo, cameraType, size.width,
                                             size.height, mapA.get(), mapB.get());
   return stitch::lens_maps_built(built) ? SourceCheck::kReady : SourceCheck::kMapCheckFailed;
+}
+
+}  // namespace
+
+SourceCheck PrepareSource(const std::string& path, bool photo) {
+  mediainfo::MediaSize size{};
+  if (auto widePath = mediainfo::Utf8ToWide(path)) size = mediainfo::QueryMediaSize(*widePath, photo);
+  return PrepareSourceOfSize(path, photo, size);
+}
+
+SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path) {
+  return PrepareSourceOfSize(path, true, JpegFrameSize(path));
 }
 
 const char* SourceRefusalText(const std::string& path, bool photo) {

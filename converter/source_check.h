@@ -13,6 +13,10 @@ enum class SourceCheck {
 // path is UTF-8 (the engine's narrow form); photo tells photo from video.
 SourceCheck PrepareSource(const std::string& path, bool photo);
 
+// PrepareSource for a photo when MediaInfo cannot be had: the frame size
+// comes from the JPEG's own header instead.
+SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path);
+
 // The message for a file that is not ready: "This file is already stitched."
 // for a video carrying spherical metadata, else "This file is not captured
 // by a qualified camera!".

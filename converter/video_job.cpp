@@ -1,5 +1,6 @@
 #include "converter/video_job.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -151,12 +152,12 @@ VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
     std::lock_guard guard(estimateLock_);
     estimate_.Restart(platform::TickCount());
   }
-  outcome.result = RunLibrary(arguments, inputs.rotation);
+  outcome.result = RunLibrary(arguments, inputs.rotation, outcome.systemError);
   EndJob(outcome);
   return outcome;
 }
 
-int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation) {
+int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation, int& systemError) {
   // The library takes the vector as char**.
   std::vector<std::string> copies = arguments.arguments;
   std::vector<char*> vector;
@@ -170,6 +171,8 @@ int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation) {
   library_.setposition_callback(&VideoJob::OnConvertProgress, this);
   const int result = library_.synth_trans(static_cast<int>(vector.size()), vector.data(), rotation,
                                           0, arguments.highQualityFlag);
+  const int error = errno;  // before anything else may change it
+  systemError = result == CONVERT_ERR_WRITE || result == CONVERT_ERR_OUTPUT_CREATE ? error : 0;
   library_.setposition_callback(nullptr, nullptr);
   {
     std::lock_guard guard(lock_);
@@ -196,7 +199,8 @@ void VideoJob::EndJob(VideoJobOutcome& outcome) {
     // A failed run's output name stays as the library left it: what is
     // there now may be another program's file.
     outcome.end = VideoJobEnd::kFailed;
-    outcome.message = VideoJobFailureText(outcome.result);
+    outcome.message = platform::WithSystemReason(VideoJobFailureText(outcome.result),
+                                                 outcome.systemError);
     return;
   }
   // A library may leave its partial output behind when stopped.

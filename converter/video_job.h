@@ -40,6 +40,7 @@ struct VideoJobOutcome {
   int result = CONVERT_OK;
   std::string outputPath;  // the output chosen for the job; complete when converted
   std::string message;     // empty when converted, "stopped", or the failure's text
+  int systemError = 0;     // the system's reason of a failed write (errno), else 0
 };
 
 // How the owner hears of its job. Both calls come on the worker thread: a
@@ -95,7 +96,8 @@ class VideoJob {
   void VideoJobThread();
   void StopThread();
   VideoJobOutcome RunJob(const VideoJobInputs& inputs);
-  int RunLibrary(const VideoJobArguments& arguments, int rotation);
+  // synth_trans's result; its errno in systemError.
+  int RunLibrary(const VideoJobArguments& arguments, int rotation, int& systemError);
   void EndJob(VideoJobOutcome& outcome);
   void Report(const VideoJobOutcome& outcome);
   static void OnConvertProgress(float percent, void* user);

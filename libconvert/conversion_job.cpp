@@ -231,7 +231,9 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
 
 }  // namespace
 
-Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run) {
+Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run,
+                      int& system_error) {
+  system_error = 0;
   HaltSignal halt(run);
   MediaInput input;
   if (const Result opened = open_media_input(job.input, &halt, input); opened != Result::kOk)
@@ -247,11 +249,12 @@ Result run_conversion(const JobArguments& job, int rotation, bool high_quality, 
   // The audio track writes into the output, so it goes first.
   OutputMedia output;
   AudioTrack audio;
-  if (const Result opened = open_output(input, job, stage, audio, output); opened != Result::kOk)
-    return opened;
-  if (const Result piped = run_pipeline(input, job, stage, audio, halt, run); piped != Result::kOk)
-    return piped;
-  return output.finish(job.dewarp);
+  Result result = open_output(input, job, stage, audio, output);
+  if (result == Result::kOk) result = run_pipeline(input, job, stage, audio, halt, run);
+  if (result == Result::kOk) result = output.finish(job.dewarp);
+  if (result == Result::kWrite || result == Result::kOutputCreate)
+    system_error = output.system_error();
+  return result;
 }
 
 }  // namespace convert

@@ -10,7 +10,10 @@ namespace convert {
 
 // rotation is how the camera was held (0, 90, 180, 270; checked by the
 // caller). Reports progress through run; returns kStopped when the run was
-// stopped. The output file exists only when the result is kOk.
-Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run);
+// stopped. The output file exists only when the result is kOk. After
+// kWrite or kOutputCreate, system_error holds the system's error number
+// when there was one (ENOSPC, EACCES, ...); 0 otherwise.
+Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run,
+                      int& system_error);
 
 }  // namespace convert

@@ -72,7 +72,9 @@ void setposition_callback(convert_progress_callback callback, void* user);
  * camera was held (0, 90, 180, 270); reserved is ignored; high_quality 1
  * makes x264's "medium" preset the default (0: "veryfast") when the vector
  * names no preset. Returns CONVERT_OK or a code above. Several runs may
- * overlap in one process; each has its own state. */
+ * overlap in one process; each has its own state. On return errno holds
+ * the system's reason for CONVERT_ERR_WRITE and CONVERT_ERR_OUTPUT_CREATE
+ * (ENOSPC, EACCES, ...) when there was one, else 0. */
 int synth_trans(int argc, char** argv, int rotation, int reserved, int high_quality);
 
 /* Stops every run in progress: each returns CONVERT_ERR_STOPPED within half

@@ -1,5 +1,6 @@
 // The library's exported entry points (convert_api.h): C linkage, and the
 // only symbols the library shows.
+#include <cerrno>
 #include <exception>
 #include <new>
 #include <string>
@@ -29,7 +30,7 @@ void quiet_ffmpeg_log() {
   if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
 }
 
-int run(int argc, char** argv, int rotation, int high_quality) {
+int run(int argc, char** argv, int rotation, int high_quality, int& system_error) {
   quiet_ffmpeg_log();
   std::string error;
   const std::optional<convert::JobArguments> job =
@@ -38,7 +39,7 @@ int run(int argc, char** argv, int rotation, int high_quality) {
   convert::RunControl control;
   convert::ProgressReporter progress(control);
   const convert::Result result =
-      convert::run_conversion(*job, rotation, high_quality != 0, control);
+      convert::run_conversion(*job, rotation, high_quality != 0, control, system_error);
   progress.finish(result == convert::Result::kOk);
   return convert::code_of(result);
 }
@@ -52,14 +53,20 @@ CONVERT_EXPORT void setposition_callback(convert_progress_callback callback, voi
 CONVERT_EXPORT int synth_trans(int argc, char** argv, int rotation, int /*reserved*/,
                                int high_quality) {
   // No exception crosses into the caller's C code.
+  int system_error = 0;
+  int result = CONVERT_ERR_NO_MEMORY;
   try {
-    return run(argc, argv, rotation, high_quality);
+    result = run(argc, argv, rotation, high_quality, system_error);
   } catch (const std::bad_alloc&) {
-    return CONVERT_ERR_NO_MEMORY;
+    result = CONVERT_ERR_NO_MEMORY;
   } catch (const std::exception&) {
     // Threads or buffers that could not be had: resources ran out.
-    return CONVERT_ERR_NO_MEMORY;
+    result = CONVERT_ERR_NO_MEMORY;
   }
+  // The caller reads the reason of a failed write as it would a system
+  // call's, on its own thread, right after the return.
+  errno = system_error;
+  return result;
 }
 
 CONVERT_EXPORT void stop_transcoding(void) { convert::stop_all_runs(); }

@@ -125,10 +125,17 @@ Result OutputMedia::write_trailer_with_box(bool spherical) {
   if (io_->error < 0) return Result::kWrite;
   if (spherical && !insert_spherical_box(captured_, spherical_video_xml())) return Result::kWrite;
   std::FILE* file = file_.file();
-  return fseeko(file, static_cast<off_t>(capture_from_), SEEK_SET) == 0 &&
-                 std::fwrite(captured_.data(), 1, captured_.size(), file) == captured_.size()
-             ? Result::kOk
-             : Result::kWrite;
+  if (fseeko(file, static_cast<off_t>(capture_from_), SEEK_SET) == 0 &&
+      std::fwrite(captured_.data(), 1, captured_.size(), file) == captured_.size())
+    return Result::kOk;
+  write_failed();
+  return Result::kWrite;
+}
+
+int OutputMedia::write_failed() {
+  const int error = errno != 0 ? errno : EIO;
+  file_.note_write_error(error);
+  return AVERROR(error);
 }
 
 int OutputMedia::write_bytes(void* opaque, std::uint8_t* bytes, int count) {
@@ -153,9 +160,9 @@ int OutputMedia::write_at_position(const std::uint8_t* bytes, int count) {
     // The trailer's patches of earlier bytes (the mdat size) go to the file.
     std::FILE* file = file_.file();
     if (file_offset_ != position_ && fseeko(file, static_cast<off_t>(position_), SEEK_SET) != 0)
-      return AVERROR(EIO);
+      return write_failed();
     file_offset_ = position_;
-    if (std::fwrite(bytes, 1, size, file) != size) return AVERROR(EIO);
+    if (std::fwrite(bytes, 1, size, file) != size) return write_failed();
     file_offset_ += count;
   }
   position_ += count;

@@ -42,6 +42,9 @@ class OutputMedia {
   // Trailer, spherical box (when spherical), sync and rename; kWrite when
   // the name was taken during the run.
   Result finish(bool spherical);
+  // The system's error number of the first create or write that failed, 0
+  // when none did.
+  int system_error() const { return file_.error(); }
 
  private:
   static int write_bytes(void* opaque, std::uint8_t* bytes, int count);
@@ -49,6 +52,8 @@ class OutputMedia {
   int write_at_position(const std::uint8_t* bytes, int count);
   std::int64_t seek_to(std::int64_t offset, int whence);
   Result write_trailer_with_box(bool spherical);
+  // Notes errno as the file's error; FFmpeg's code for it.
+  int write_failed();
   void close();
 
   stitch::PartialOutputFile file_;

@@ -69,7 +69,8 @@ bool MediaInfoLibrary::ResolveEntryPoints(platform::ModuleHandle module,
 int MediaInfoLibrary::LoadMediaInfo() {
   std::lock_guard lock(loadMutex_);
   if (!loaded_.load(std::memory_order_relaxed)) {
-    platform::ModuleHandle module = platform::LoadModule(libraryName_.c_str());
+    platform::ModuleHandle module =
+        platform::LoadRequiredModule(libraryName_.c_str(), "the media information library");
     if (!module) return -1;
     EntryPoints entries;
     if (!ResolveEntryPoints(module, entries)) {

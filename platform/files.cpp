@@ -98,8 +98,10 @@ CreateResult CreateNewFile(const std::string& path, std::FILE** file) {
   if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
   *file = ::fdopen(fd, "wb");
   if (*file != nullptr) return CreateResult::kCreated;
+  const int error = errno;  // the caller reports why
   ::close(fd);
   ::unlink(path.c_str());
+  errno = error;
   return CreateResult::kFailed;
 }
 
@@ -118,6 +120,12 @@ RenameResult RenameWithoutReplacing(const std::string& from, const std::string& 
     return errno == EEXIST ? RenameResult::kTargetExists : RenameResult::kFailed;
   ::unlink(from.c_str());
   return RenameResult::kRenamed;
+}
+
+std::string WithSystemReason(const std::string& message, int error) {
+  if (error == 0) return message;
+  const std::size_t end = !message.empty() && message.back() == '.' ? message.size() - 1 : message.size();
+  return message.substr(0, end) + ": " + std::generic_category().message(error);
 }
 
 }  // namespace platform

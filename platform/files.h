@@ -59,4 +59,9 @@ enum class RenameResult { kRenamed, kTargetExists, kFailed };
 // to: a file that appeared there meanwhile stays, and the result says so.
 RenameResult RenameWithoutReplacing(const std::string& from, const std::string& to);
 
+// A message with the system's reason for error number error after it:
+// "Failed to write.", ENOSPC -> "Failed to write: No space left on device".
+// The message alone when error is 0.
+std::string WithSystemReason(const std::string& message, int error);
+
 }  // namespace platform

@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/process.h"
@@ -12,6 +16,19 @@ namespace platform {
 ModuleHandle LoadModule(const char* name) {
   if (!name) return nullptr;
   return dlopen(name, RTLD_NOW | RTLD_LOCAL);
+}
+
+ModuleHandle LoadRequiredModule(const char* name, const char* role) {
+  if (!name) return nullptr;
+  if (ModuleHandle module = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return module;
+  const char* reason = dlerror();
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  std::lock_guard guard(lock);
+  if (reported.insert(name).second)
+    std::fprintf(stderr, "%s: %s %s cannot be loaded: %s\n", program_invocation_short_name, role,
+                 name, reason != nullptr ? reason : "not found");
+  return nullptr;
 }
 
 ModuleHandle LoadModuleBesideProgram(const char* name) {

@@ -7,7 +7,7 @@ namespace player {
 EngineEntryPoints ResolveEngineEntryPoints(const EngineLibraryNames& names) {
   using platform::ResolveInto;
   EngineEntryPoints e;
-  platform::ModuleHandle vlc = platform::LoadModule(names.engine);
+  platform::ModuleHandle vlc = platform::LoadRequiredModule(names.engine, "the media engine");
 
 #define NIVARO_RESOLVE(module, name) ResolveInto(module, #name, e.name)
   NIVARO_RESOLVE(vlc, libvlc_new);

@@ -1,6 +1,7 @@
 #include "stitch/partial_output_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -26,8 +27,13 @@ std::string temporary_name(const std::string& final_path, unsigned attempt) {
 
 PartialOutputFile::~PartialOutputFile() { discard(); }
 
+void PartialOutputFile::note_write_error(int error_number) {
+  if (error_ == 0) error_ = error_number;
+}
+
 bool PartialOutputFile::create(const std::string& final_path) {
   discard();
+  error_ = 0;
   // A taken name fails now rather than after the whole job.
   if (final_path.empty() || platform::PathExists(final_path)) return false;
   for (unsigned attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -35,7 +41,10 @@ bool PartialOutputFile::create(const std::string& final_path) {
     // Exclusive and never through a link someone planted there.
     const platform::CreateResult created = platform::CreateNewFile(candidate, &file_);
     if (created == platform::CreateResult::kExists) continue;
-    if (created != platform::CreateResult::kCreated) return false;
+    if (created != platform::CreateResult::kCreated) {
+      note_write_error(errno);
+      return false;
+    }
     final_path_ = final_path;
     temporary_path_ = candidate;
     return true;
@@ -46,13 +55,19 @@ bool PartialOutputFile::create(const std::string& final_path) {
 bool PartialOutputFile::commit() {
   if (file_ == nullptr) return false;
   const bool written = platform::SyncFile(file_);
+  if (!written) note_write_error(errno);
   const bool closed = std::fclose(file_) == 0;
+  if (!closed) note_write_error(errno);
   file_ = nullptr;
   // The name was free when the job chose it; whatever took it since is
   // someone else's and stays.
-  if (!written || !closed ||
-      platform::RenameWithoutReplacing(temporary_path_, final_path_) !=
-          platform::RenameResult::kRenamed) {
+  if (!written || !closed) {
+    discard();
+    return false;
+  }
+  const platform::RenameResult renamed = platform::RenameWithoutReplacing(temporary_path_, final_path_);
+  if (renamed != platform::RenameResult::kRenamed) {
+    if (renamed == platform::RenameResult::kFailed) note_write_error(errno);
     discard();
     return false;
   }

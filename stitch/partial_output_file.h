@@ -25,12 +25,19 @@ class PartialOutputFile {
   // never replaced. false, with the temporary file removed, when any step
   // fails or the name is taken.
   bool commit();
+  // The system's error number of the first step that failed: creating,
+  // a write noted by the writer, syncing, closing or renaming. 0 when none
+  // did (or when the name was simply taken).
+  int error() const { return error_; }
+  // For the writer, whose writes go through the file directly.
+  void note_write_error(int error_number);
 
  private:
   void discard();
   std::FILE* file_ = nullptr;
   std::string final_path_;
   std::string temporary_path_;
+  int error_ = 0;
 };
 
 }  // namespace stitch

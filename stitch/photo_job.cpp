@@ -1,6 +1,7 @@
 #include "stitch/photo_job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,9 @@
 
 namespace stitch {
 namespace {
+
+// Why the output of this thread's last job could not be written.
+thread_local int last_output_error = 0;
 
 constexpr int kDecodeStripRows = 16;
 // Single-lens frames are calibrated on a 1080-line reference; the converter
@@ -348,8 +352,11 @@ int photo_quality(int quality_selector) {
   return 100;
 }
 
+int photo_output_error() { return last_output_error; }
+
 int stitch_photo(const char* source_path, const char* output_path, int orientation,
                  int /*reserved*/, int quality_selector) {
+  last_output_error = 0;
   CaptureScope capture;
   PhotoCalibration calibration;
   const int camera_type = read_photo_calibration(source_path, calibration);
@@ -382,11 +389,19 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
   // The panorama is written under a temporary name and appears under its
   // own only when complete.
   PartialOutputFile output;
-  if (!output.create(output_path)) return kPhotoJobRefused;
+  if (!output.create(output_path)) {
+    last_output_error = output.error();
+    return kPhotoJobRefused;
+  }
   if (const int result = encode_panorama(panorama, bands, quality_selector, output.file());
-      result != kJpegOk)
+      result != kJpegOk) {
+    // The encoder stops at the first write that fails; errno still holds why.
+    if (std::ferror(output.file()) != 0) last_output_error = errno;
     return result;
-  return output.commit() ? kPhotoJobDone : kPhotoJobRefused;
+  }
+  if (output.commit()) return kPhotoJobDone;
+  last_output_error = output.error();
+  return kPhotoJobRefused;
 }
 
 }  // namespace stitch

@@ -26,6 +26,11 @@ inline constexpr int kPhotoJobRefused = 1004;
 int stitch_photo(const char* source_path, const char* output_path, int orientation, int reserved,
                  int quality_selector);
 
+// The system's error number (ENOSPC, EACCES, ...) of the last stitch_photo
+// on this thread when it failed creating or writing its output; 0 after
+// any other end.
+int photo_output_error();
+
 // The JPEG quality of a selector.
 int photo_quality(int quality_selector);
 

@@ -56,8 +56,8 @@ TEST_F(ConvertFaults, WritesThatFailLeaveNothingBehind) {
   const struct {
     const char* name;
     const char* message;
-  } cases[] = {{"converter_dual_0.jpg", "This stitching is failed."},
-               {"dual_video_960x480_6s.mp4", "Failed to convert(errno="}};
+  } cases[] = {{"converter_dual_0.jpg", "This stitching is failed. (code 32784): File too large\n"},
+               {"dual_video_960x480_6s.mp4", "Failed to convert(errno=-1008): File too large\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = Copy(c.name);
@@ -71,6 +71,102 @@ TEST_F(ConvertFaults, WritesThatFailLeaveNothingBehind) {
     EXPECT_NE(messages.find(source + ": " + c.message), std::string::npos) << messages;
     EXPECT_TRUE(fs::is_empty(Out()));
     EXPECT_EQ(testing_support::read_text(source), before) << "the source is never touched";
+  }
+}
+
+// The output folder on a tmpfs of 64 KiB, mounted in a mount namespace of
+// the conversion's own so nothing is left mounted, or the output folder
+// closed to an unprivileged user: the write fails with the system's reason,
+// nothing is left in the folder and the source is untouched. The listing of
+// the folder is taken inside the namespace, where the tmpfs is seen.
+TEST_F(ConvertFaults, OutputThatCannotBeWrittenFailsWithTheSystemsReason) {
+  const std::string fullDisk =
+      "unshare -m sh -c '"
+      "mount -t tmpfs -o size=64k tmpfs \"$out\" || { echo \"tmpfs refused\" >&2; exit 99; }; "
+      "\"$convert\" --no-progress --output-dir \"$out\" \"$source\"; status=$?; "
+      "ls -A \"$out\" > \"$listing\"; exit $status'";
+  const std::string closedFolder =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups "
+      "\"$convert\" --no-progress --output-dir \"$out\" \"$source\"; status=$?; "
+      "ls -A \"$out\" > \"$listing\"; exit $status";
+  const struct {
+    const char* name;
+    const std::string& script;
+    const char* message;
+  } cases[] = {
+      {"converter_dual_0.jpg", fullDisk, "This stitching is failed. (code 32784): No space left on device"},
+      {"dual_video_960x480_6s.mp4", fullDisk, "Failed to convert(errno=-1008): No space left on device"},
+      {"converter_dual_0.jpg", closedFolder, "This stitching is failed. (code 1004): Permission denied"},
+      {"dual_video_960x480_6s.mp4", closedFolder, "Failed to create output file: Permission denied"},
+  };
+  // The unprivileged user reads the source through these folders.
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const std::string listing = (folder_ / "listing.txt").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (&c.script == &fullDisk ? " on a full disk" : " unwritable"));
+    const std::string source = Copy(c.name);
+    const std::string before = testing_support::read_text(source);
+    fs::remove(listing);
+    std::string messages;
+    const int status = Run(source, "listing=" + quoted(listing) + "; export listing; " + c.script, &messages);
+    ASSERT_NE(status, 99) << "a tmpfs could not be mounted in a private namespace: " << messages;
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(messages, "nivaro-convert: " + source + ": " + c.message + "\n");
+    EXPECT_TRUE(fs::exists(listing));
+    EXPECT_EQ(testing_support::read_text(listing), "") << "left in the output folder";
+    EXPECT_TRUE(fs::is_empty(Out()));
+    EXPECT_EQ(testing_support::read_text(source), before) << "the source is never touched";
+    fs::remove(source);
+  }
+}
+
+// A library hidden behind an empty file in a mount namespace of the
+// command's own. nivaro-convert never needs the media engine; without
+// MediaInfo a photo is still converted (its size is in its header) and a
+// video is refused naming the library.
+TEST_F(ConvertFaults, AMissingLibraryIsNamedAndWhatDoesNotNeedItConverts) {
+  const struct {
+    const char* library;
+    const char* name;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"libmediainfo.so.0", "converter_dual_0.jpg", 0, ""},
+      {"libmediainfo.so.0", "dual_video_960x480_6s.mp4", 1,
+       "the media information library libmediainfo.so.0 cannot be loaded"},
+      {"libvlc.so.5", "converter_dual_0.jpg", 0, ""},
+      {"libvlc.so.5", "dual_video_960x480_6s.mp4", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " without " + c.library);
+    const std::string library = testing_support::command_output(
+        "ldconfig -p | awk '$1 == \"" + std::string(c.library) + "\" { print $NF; exit }'");
+    ASSERT_FALSE(library.empty()) << c.library << " is not installed";
+    const std::string source = Copy(c.name);
+    std::string messages;
+    const int status = Run(source,
+                           "unshare -m sh -c '"
+                           "mount --bind /dev/null " + library.substr(0, library.size() - 1) +
+                               " || exit 99; "
+                               "exec \"$convert\" --no-progress --output-dir \"$out\" \"$source\"'",
+                           &messages);
+    ASSERT_NE(status, 99) << "the library could not be hidden: " << messages;
+    EXPECT_EQ(status, c.status) << messages;
+    if (c.status == 0) {
+      EXPECT_EQ(std::distance(fs::directory_iterator(Out()), fs::directory_iterator()), 1);
+    } else {
+      EXPECT_NE(messages.find(source + ": " + c.message + "\n"), std::string::npos) << messages;
+      EXPECT_TRUE(fs::is_empty(Out()));
+    }
+    // The loader's own reason, once, whenever the library was asked for.
+    const bool asked = std::string(c.library) == "libmediainfo.so.0";
+    EXPECT_EQ(messages.find("nivaro-convert: the media information library libmediainfo.so.0 "
+                            "cannot be loaded: ") != std::string::npos,
+              asked)
+        << messages;
+    for (const auto& entry : fs::directory_iterator(Out())) fs::remove(entry.path());
+    fs::remove(source);
   }
 }
 

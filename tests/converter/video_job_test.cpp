@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -183,13 +184,14 @@ TEST_F(VideoJobTest, FailedRunsReadInTheConvertersWords) {
     const char* source;
     std::string outputDirectory;
     int result;
+    int systemError;  // the library's errno, named in the message
     const char* message;
   };
   const Case cases[] = {
-      {"plain_320x160.mp4", folder_.path() + "/", CONVERT_ERR_NOT_CAMERA_FILE,
+      {"plain_320x160.mp4", folder_.path() + "/", CONVERT_ERR_NOT_CAMERA_FILE, 0,
        "Failed to convert(errno=-1003)."},
-      {"dual_640x320.mp4", folder_.file("missing") + "/", CONVERT_ERR_OUTPUT_CREATE,
-       "Failed to create output file."},
+      {"dual_640x320.mp4", folder_.file("missing") + "/", CONVERT_ERR_OUTPUT_CREATE, ENOENT,
+       "Failed to create output file: No such file or directory"},
   };
   VideoJob job(gate::Library(), owner_);
   for (const Case& c : cases) {
@@ -200,6 +202,7 @@ TEST_F(VideoJobTest, FailedRunsReadInTheConvertersWords) {
     const VideoJobOutcome outcome = owner_.WaitForOutcome();
     EXPECT_EQ(outcome.end, VideoJobEnd::kFailed);
     EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.systemError, c.systemError);
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_EQ(job.Progress(), 0.0f);
   }

@@ -47,7 +47,7 @@ TEST(VideoConversion, ReportsRefusalsAndFailuresInTheConvertersWords) {
   const ConversionOutcome missingFolder =
       ConvertOneFile(VideoRequest(media("dual_640x320.mp4"), folder.file("missing"), 1), &watch);
   EXPECT_EQ(missingFolder.end, ConversionEnd::kFailed);
-  EXPECT_EQ(missingFolder.message, "Failed to create output file.");
+  EXPECT_EQ(missingFolder.message, "Failed to create output file: No such file or directory");
   const ConversionOutcome plain =
       ConvertOneFile(VideoRequest(media("plain_320x160.mp4"), folder.path(), 1), &watch);
   EXPECT_EQ(plain.end, ConversionEnd::kRefused);
