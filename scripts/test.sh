@@ -3,11 +3,14 @@
 #   1. the full build (application, tools, GUI and OpenGL tests under a real
 #      X server: its own Xvfb when DISPLAY is unset);
 #   2. the code below the windows again with AddressSanitizer and
-#      UndefinedBehaviorSanitizer, and its tests.
+#      UndefinedBehaviorSanitizer, and its tests;
+#   3. the video job and the conversion library, whose threads meet in
+#      every conversion, with ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${NIVARO_BUILD_DIR:-$root/build}
 asan=${NIVARO_ASAN_BUILD_DIR:-$root/build-asan}
+tsan=${NIVARO_TSAN_BUILD_DIR:-$root/build-tsan}
 jobs=${NIVARO_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
@@ -46,3 +49,24 @@ cmake --build "$asan" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd "$asan" && ctest --output-on-failure -j "$jobs")
+
+echo "== thread sanitizer build ($tsan)"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DNIVARO_BUILD_GUI=OFF -DNIVARO_TSAN=ON -DNIVARO_BUILD_BENCH=OFF >/dev/null
+tsan_tests=(converter_video_job_test libconvert_unit_test libconvert_conversion_test
+            libconvert_conversion_control_test libconvert_remap_table_test
+            libconvert_video_conversion_test libconvert_nivaro_convert_video_test)
+cmake --build "$tsan" -j "$jobs" --target "${tsan_tests[@]}" nivaro-camera-sim convert nivaro-convert
+# The simulator's media, made by the full build with the same scripts: the
+# instrumented simulator takes longer than the fixtures allow. Copied after
+# the build, so the scripts find them newer than the simulator and keep them.
+rm -rf "$tsan/test-media"
+cp -r "$build/test-media" "$tsan/test-media"
+# The suppressions name only what happens inside system libraries.
+# die_after_fork=0: the child of a fork runs a program at once.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:die_after_fork=0:second_deadlock_stack=1}
+# The stop-latency bound (half a second) measures the uninstrumented
+# library; the stop itself is exercised by the video job's stop tests.
+(cd "$tsan" && ctest --output-on-failure -j "$jobs" \
+   -R 'VideoJobTest|JobArguments|SphericalBox|ConversionBinding|Conversion\.|CameraOutput|AgainstTheScene|RunControl|RemapTable|TableHeldEachWay|VideoConversion|NivaroConvertVideo' \
+   -E 'RunControl.StopEndsARunWithinHalfASecond')
