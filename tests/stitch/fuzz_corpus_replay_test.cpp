@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/photo_entries.h"
 #include "test_bytes.h"
 
 namespace {
@@ -41,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FuzzCorpusReplay,
                                          Target{"mp4_walk", stitch_fuzz::fuzz_mp4_walk},
                                          Target{"calibration_block",
                                                 stitch_fuzz::fuzz_calibration_block},
-                                         Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml}),
+                                         Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml},
+                                         Target{"jpeg_codec", stitch_fuzz::fuzz_jpeg_codec},
+                                         Target{"photo_job", stitch_fuzz::fuzz_photo_job}),
                          [](const testing::TestParamInfo<Target>& target_info) {
                            return std::string(target_info.param.name);
                          });
