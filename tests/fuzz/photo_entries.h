@@ -26,6 +26,12 @@ namespace stitch_fuzz {
 // with the width only, but the time grows with the area, so no more output
 // samples than this are asked for.
 inline constexpr long kMaxDecodedSamples = 1L << 21;
+// A progressive or non-interleaved stream is buffered whole inside libjpeg
+// (up to the decoder's memory cap, which refuses what lies beyond): frames
+// claiming more samples than this are only opened and measured, as
+// allocating and freeing hundreds of megabytes under the sanitizers takes
+// seconds.
+inline constexpr long kMaxStartedSamples = 1L << 22;
 // The photo job decodes and stitches whole photos; larger ones are left
 // out here (the job's own bounds are far beyond what a fuzzer can afford).
 inline constexpr long kMaxPhotoSamples = 1L << 19;
@@ -195,7 +201,8 @@ inline void fuzz_jpeg_codec(const std::uint8_t* data, std::size_t size) {
   require(stitch::jpeg_decoder_set(decoder.get(), stitch::kJpegPropScale, &scale, 4) ==
           stitch::kJpegOk);
   int output[2] = {};
-  if (read_pair(decoder.get(), stitch::kJpegPropOutputSize, output)) {
+  if (read_pair(decoder.get(), stitch::kJpegPropOutputSize, output) &&
+      static_cast<long>(image[0]) * image[1] <= kMaxStartedSamples) {
     require(output[0] >= 1 && output[1] >= 1);
     require(output[0] <= (image[0] + scale - 1) / scale && output[1] <= (image[1] + scale - 1) / scale);
     const int strip_rows = 1 + data[size - 1] % 24;
