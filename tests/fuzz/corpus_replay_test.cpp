@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <iterator>
 #include <vector>
 
@@ -17,12 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpusRoot = fs::path(__FILE__).parent_path() / "corpus";
+// Named by the build: __FILE__ is relative when the compiler is given
+// relative paths (as ccache makes them).
+const fs::path kCorpusRoot = NIVARO_FUZZ_CORPUS_DIR;
 
 struct Target {
   const char* name;
   std::function<void(const std::uint8_t*, std::size_t)> entry;
 };
+
+// Test names show the target, not the bytes of the function object.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

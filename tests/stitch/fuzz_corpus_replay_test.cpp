@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/photo_entries.h"
@@ -14,12 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpusRoot = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+// Named by the build: __FILE__ is relative when the compiler is given
+// relative paths (as ccache makes them).
+const fs::path kCorpusRoot = NIVARO_FUZZ_CORPUS_DIR;
 
 struct Target {
   const char* name;
   std::function<void(const std::uint8_t*, std::size_t)> entry;
 };
+
+// Test names show the target, not the bytes of the function object.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 class FuzzCorpusReplay : public testing::TestWithParam<Target> {};
 
