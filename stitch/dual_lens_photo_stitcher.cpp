@@ -469,8 +469,12 @@ int dual_lens_source_rows_read(const DualLensPhotoStitcher* stitcher, int first_
     note(chroma.fade_lens, 2 * (chroma.fade_index + row / 2 - chroma.begin));
   }
   // Positions are clamped to last_y; bilinear reads take the row below, and
-  // two more rows cover the rounding of the grid's blends.
-  const int last_row = std::min(static_cast<int>(lowest), g.last_y()) + 3;
+  // two more rows cover the rounding of the grid's blends. A damaged
+  // calibration can put the lowest read far beyond any int (or make it NaN),
+  // so the clamp is applied before the conversion.
+  const int lowest_row =
+      lowest < static_cast<float>(g.last_y()) ? static_cast<int>(lowest) : g.last_y();
+  const int last_row = lowest_row + 3;
   return std::min(last_row, g.source_height);
 }
 

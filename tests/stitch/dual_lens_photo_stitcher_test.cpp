@@ -967,6 +967,42 @@ TEST(DualLensPhotoStitcher, TellsHowManySourceRowsABandReads) {
   EXPECT_EQ(dual_lens_source_rows_read(stitcher.get(), -2, 2), 0);
 }
 
+// A damaged calibration may send the lens reads far below the photo (or to
+// NaN): the count of rows a band reads still stays within the photo.
+TEST(DualLensPhotoStitcher, CountsRowsReadWithinThePhotoForWildCalibrations) {
+  const int width = 256, h = width / 2, band = 16;
+  const float huge = 3e19f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float DualLensCalibration::*field;
+    float value;
+  };
+  const Case cases[] = {
+      {"lens 1 centre far below", &DualLensCalibration::lens1_centre_y, huge},
+      {"lens 2 centre far below", &DualLensCalibration::lens2_centre_y, huge},
+      {"lens 1 radius huge", &DualLensCalibration::lens1_radius, huge},
+      {"lens 2 radius huge", &DualLensCalibration::lens2_radius, -huge},
+      {"radial scale huge", &DualLensCalibration::radial_scale_base, huge},
+      {"lens 1 centre NaN", &DualLensCalibration::lens1_centre_y, nan},
+  };
+  for (const Case& c : cases) {
+    DualLensCalibration wild = calibration();
+    wild.*c.field = c.value;
+    for (const PhotoOrientation orientation : kOrientations) {
+      SCOPED_TRACE(std::string(c.name) + ", orientation " +
+                   std::to_string(static_cast<int>(orientation)));
+      auto stitcher = stitcher_for(wild, width, width, orientation);
+      if (stitcher == nullptr) continue;  // refused outright is fine too
+      for (int first = 0; first < h; first += band) {
+        const int needed = dual_lens_source_rows_read(stitcher.get(), first, band);
+        ASSERT_GE(needed, 0) << "band at " << first;
+        ASSERT_LE(needed, h) << "band at " << first;
+      }
+    }
+  }
+}
+
 // The stitcher's own memory next to one 5376 x 2688 panorama.
 TEST(DualLensPhotoStitcher, HoldsLittleMemoryNextToTheImages) {
   const int width = 5376;

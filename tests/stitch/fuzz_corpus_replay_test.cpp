@@ -5,20 +5,27 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/photo_entries.h"
 #include "test_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpusRoot = fs::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus";
+// Named by the build: __FILE__ is relative when the compiler is given
+// relative paths (as ccache makes them).
+const fs::path kCorpusRoot = NIVARO_FUZZ_CORPUS_DIR;
 
 struct Target {
   const char* name;
   std::function<void(const std::uint8_t*, std::size_t)> entry;
 };
+
+// Test names show the target, not the bytes of the function object.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 class FuzzCorpusReplay : public testing::TestWithParam<Target> {};
 
@@ -41,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FuzzCorpusReplay,
                                          Target{"mp4_walk", stitch_fuzz::fuzz_mp4_walk},
                                          Target{"calibration_block",
                                                 stitch_fuzz::fuzz_calibration_block},
-                                         Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml}),
+                                         Target{"spherical_xml", stitch_fuzz::fuzz_spherical_xml},
+                                         Target{"jpeg_codec", stitch_fuzz::fuzz_jpeg_codec},
+                                         Target{"photo_job", stitch_fuzz::fuzz_photo_job}),
                          [](const testing::TestParamInfo<Target>& target_info) {
                            return std::string(target_info.param.name);
                          });
