@@ -16,6 +16,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
   ffmpeg libimage-exiftool-perl xvfb xauth x11-utils libgl1-mesa-dri mesa-utils
   fonts-dejavu-core libjpeg-turbo-progs imagemagick
+  # the fault tests: clicks in a window whose X server they then end
+  xdotool
   # installing and packaging: the desktop's validators, manual pages,
   # completions and the Debian package's tools
   desktop-file-utils appstream shared-mime-info man-db groff-base mandoc
