@@ -29,4 +29,8 @@ MediaSize QueryMediaSize(const std::wstring& path, bool still) {
   return QueryMediaSize(ProcessMediaInfo(), path, still);
 }
 
+MediaFormat QueryMediaFormat(const std::wstring& path, bool still) {
+  return QueryMediaFormat(ProcessMediaInfo(), path, still);
+}
+
 }  // namespace mediainfo

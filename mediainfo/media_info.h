@@ -28,5 +28,6 @@ void MediaInfoDelete(MediaInfoHandle handle);
 // Width and height of path's first image (still) or video stream; 0x0 when
 // unknown. The query each caller that needs a frame size makes.
 MediaSize QueryMediaSize(const std::wstring& path, bool still);
+MediaFormat QueryMediaFormat(const std::wstring& path, bool still);
 
 }  // namespace mediainfo

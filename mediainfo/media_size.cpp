@@ -38,14 +38,20 @@ int WideTextToInt(const std::wstring& text) {
 }
 
 MediaSize QueryMediaSize(MediaInfoLibrary& library, const std::wstring& path, bool still) {
+  return QueryMediaFormat(library, path, still).size;
+}
+
+MediaFormat QueryMediaFormat(MediaInfoLibrary& library, const std::wstring& path, bool still) {
   const ScopedHandle handle(library, library.New());
   if (!handle.get()) return {};
   library.Open(handle.get(), path);
   const int streamKind = still ? kStreamImage : kStreamVideo;
-  MediaSize size;
-  size.width = DimensionFromText(library.Get(handle.get(), streamKind, 0, L"Width"));
-  size.height = DimensionFromText(library.Get(handle.get(), streamKind, 0, L"Height"));
-  return size;
+  MediaFormat format;
+  format.size.width = DimensionFromText(library.Get(handle.get(), streamKind, 0, L"Width"));
+  format.size.height = DimensionFromText(library.Get(handle.get(), streamKind, 0, L"Height"));
+  if (!still)
+    format.matrixCoefficients = library.Get(handle.get(), streamKind, 0, L"matrix_coefficients");
+  return format;
 }
 
 }  // namespace mediainfo

@@ -25,4 +25,13 @@ int WideTextToInt(const std::wstring& text);
 // missing or negative value) reads as 0.
 MediaSize QueryMediaSize(MediaInfoLibrary& library, const std::wstring& path, bool still);
 
+// The size, and for a video the matrix its Y'CbCr samples declare
+// ("matrix_coefficients": "BT.709", "BT.601", ...; empty when undeclared),
+// read in one opening of the file.
+struct MediaFormat {
+  MediaSize size;
+  std::wstring matrixCoefficients;
+};
+MediaFormat QueryMediaFormat(MediaInfoLibrary& library, const std::wstring& path, bool still);
+
 }  // namespace mediainfo

@@ -85,6 +85,7 @@ void CMediaPlayer::CreateRendererIfNeeded() {
 void CMediaPlayer::ConfigureRenderer() {
   renderer_->ConfigureForSource(cameraType_, frameWidth_, frameHeight_, lensMapA_.get(),
                                 lensMapB_.get());
+  renderer_->SetSourceMatrix(sourceMatrix_);
 }
 
 bool CMediaPlayer::OpenStill(const QString& path) {

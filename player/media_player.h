@@ -157,6 +157,7 @@ class CMediaPlayer {
   int cameraType_ = 0;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
+  YuvMatrix sourceMatrix_ = YuvMatrix::kBt601;
   std::unique_ptr<stitch::LensMap> lensMapA_;
   std::unique_ptr<stitch::LensMap> lensMapB_;
   int viewMode_ = 0;

@@ -6,6 +6,7 @@
 #include "mediainfo/media_info.h"
 #include "platform/text_encoding.h"
 #include "player/media_player.h"
+#include "player/source_matrix.h"
 #include "stitch/calibration.h"
 #include "stitch/lens_maps.h"
 #include "stitch/result_codes.h"
@@ -25,9 +26,10 @@ int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
   const char* enginePath = converted ? narrowPath.c_str() : nullptr;
   cameraType_ = stitch::get_camera_type(enginePath);
 
-  const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still);
-  frameWidth_ = size.width;
-  frameHeight_ = size.height;
+  const mediainfo::MediaFormat format = mediainfo::QueryMediaFormat(path.toStdWString(), still);
+  frameWidth_ = format.size.width;
+  frameHeight_ = format.size.height;
+  sourceMatrix_ = SourceMatrix(format.matrixCoefficients);
   viewMode_ = cameraType_ == stitch::kCameraSingleLens ? 3 : 0;
 
   if (cameraType_ == stitch::kCameraSingleLens || cameraType_ == stitch::kCameraDualLens) {

@@ -1,10 +1,13 @@
 #include "player/vout_callbacks.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "player/vout_frame_size.h"
+#include "player/vout_planes.h"
 #include "render/opengl_render.h"
 
 namespace {
@@ -31,8 +34,9 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
 
   const VoutFrameSize answer =
       AnswerFormatProposal({*width, *height}, PictureSize(renderer), kMaxVoutFrameBytes);
-  std::printf("vout_format proposed %ux%u, answered %ux%u\n", *width, *height, answer.width,
-              answer.height);
+  const VoutChroma kept = ChromaToAnswer(chroma, renderer && renderer->PlanarFramesAllowed());
+  std::printf("vout_format proposed %.4s %ux%u, answered %s %ux%u\n", chroma, *width, *height,
+              kept.name, answer.width, answer.height);
   std::fflush(stdout);
   if (answer.width == 0) return 0;
   auto* record = new (std::nothrow) VoutContext;
@@ -40,8 +44,14 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
   record->renderer = renderer;
   record->width = answer.width;
   record->height = answer.height;
-  record->size = answer.width * answer.height * 4;
-  record->buffer.reset(new (std::nothrow) std::uint8_t[record->size]);
+  const VoutPlanes planes = PlanesOf(kept, answer);
+  record->layout = planes.layout;
+  std::copy(std::begin(planes.engineOffsets), std::end(planes.engineOffsets),
+            record->engineOffsets);
+  std::copy(std::begin(planes.pictureOffsets), std::end(planes.pictureOffsets),
+            record->pictureOffsets);
+  record->size = planes.bytes;
+  record->buffer.reset(new (std::nothrow) std::uint8_t[planes.bytes]);
   if (!record->buffer) {
     delete record;
     return 0;
@@ -52,12 +62,14 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
   // the engine proposes a format several times before frames flow (three
   // times for an ordinary H.264 file), and each context costs 40 to 100 ms
   // on a software renderer, time the first frames then lacked.
-  std::memcpy(chroma, "RV32", 4);
+  std::memcpy(chroma, kept.name, 4);
   chroma[4] = '\0';
   *width = record->width;
   *height = record->height;
-  pitches[0] = record->width * 4;
-  lines[0] = record->height;
+  for (int i = 0; i < planes.count; ++i) {
+    pitches[i] = planes.pitches[i];
+    lines[i] = planes.lines[i];
+  }
   return 1;
 }
 
@@ -71,7 +83,10 @@ void VoutCleanup(void* opaque) {
 }
 
 void* VoutLock(void* opaque, void** planes) {
-  planes[0] = static_cast<VoutContext*>(opaque)->buffer.get();
+  auto* record = static_cast<VoutContext*>(opaque);
+  // The engine's plane order: Y', U, V for I420 and J420, Y', V, U for YV12.
+  const int count = record->layout.pixels == FramePixels::kPlanar420 ? 3 : 1;
+  for (int i = 0; i < count; ++i) planes[i] = record->buffer.get() + record->engineOffsets[i];
   return nullptr;
 }
 
@@ -81,12 +96,14 @@ void VoutDisplay(void* opaque, void*) {
   auto* record = static_cast<VoutContext*>(opaque);
   COpenglRender* renderer = record->renderer;
   if (!renderer) return;
+  // The layout first: the program InitShaders builds depends on it.
+  renderer->SetFrameLayout(record->layout);
   if (!record->shadersTried) {
     record->shadersTried = true;
     renderer->InitShaders();
   }
-  // The whole buffer is the picture.
-  renderer->SetFrameLayout({static_cast<int>(record->width), static_cast<int>(record->height),
-                            static_cast<int>(record->width)});
-  renderer->DrawFrame(record->buffer.get());
+  VideoFrame frame;
+  const int count = record->layout.pixels == FramePixels::kPlanar420 ? 3 : 1;
+  for (int i = 0; i < count; ++i) frame.planes[i] = record->buffer.get() + record->pictureOffsets[i];
+  renderer->DrawFrame(frame);
 }

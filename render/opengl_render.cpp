@@ -174,6 +174,9 @@ RenderState COpenglRender::StateLocked() const {
   state.textureWidth = videoSource_ ? frameLayout_.width : imageWidth_;
   state.textureHeight = videoSource_ ? frameLayout_.height : imageHeight_;
   state.frameRowPixels = frameLayout_.rowPixels;
+  state.framePixels = frameLayout_.pixels;
+  state.sourceMatrix = sourceMatrix_;
+  state.planarProgram = planarProgram_;
   state.current = ViewOf(currentModel_);
   return state;
 }
@@ -239,12 +242,20 @@ int COpenglRender::InitShadersLocked() {
   std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
 
   const bool stitched = sourceType_ == 2 && stitchedSource_;
+  const bool planar = videoSource_ && frameLayout_.pixels == FramePixels::kPlanar420;
   const char* vertexSource = stitched ? shaders::kStitchedVertex : shaders::kPlainVertex;
   const char* fragmentSource = stitched ? shaders::kStitchedFragment : shaders::kPlainFragment;
+  if (planar)
+    fragmentSource = stitched ? shaders::kPlanarStitchedFragment : shaders::kPlanarPlainFragment;
+  const char* fragmentPrelude = planar ? shaders::kPlanarSampling : nullptr;
   if (testVertexSource_) vertexSource = testVertexSource_;
-  if (testFragmentSource_) fragmentSource = testFragmentSource_;
-  if (!InitShader(GL_VERTEX_SHADER, vertexSource, "Vertex", &vertexShader_) ||
-      !InitShader(GL_FRAGMENT_SHADER, fragmentSource, "Fragment", &fragmentShader_))
+  if (testFragmentSource_) {
+    fragmentSource = testFragmentSource_;
+    fragmentPrelude = nullptr;
+  }
+  if (!InitShader(GL_VERTEX_SHADER, nullptr, vertexSource, "Vertex", &vertexShader_) ||
+      !InitShader(GL_FRAGMENT_SHADER, fragmentPrelude, fragmentSource, "Fragment",
+                  &fragmentShader_))
     return kShadersBuildFailed;
 
   GLuint program = glCreateProgram();
@@ -268,21 +279,43 @@ int COpenglRender::InitShadersLocked() {
   uvBLocation_ = glGetAttribLocation(program, "a_UVB");
   modelMatrixLocation_ = glGetUniformLocation(program, "u_MMatrix");
   projectionMatrixLocation_ = glGetUniformLocation(program, "u_PMatrix");
+  planarProgram_ = planar && !testFragmentSource_;
 
-  glGenTextures(1, &texture_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  CreateTextures();
   std::fflush(stdout);
   initialised_ = true;
   return kShadersReady;
 }
 
-bool COpenglRender::InitShader(unsigned type, const char* source, const char* label,
-                               int* shader) {
+void COpenglRender::CreateTextures() {
+  auto create = [](unsigned* texture) {
+    glGenTextures(1, texture);
+    glBindTexture(GL_TEXTURE_2D, *texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  };
+  create(&texture_);
+  if (!planarProgram_) return;
+  for (unsigned& chroma : chromaTextures_) create(&chroma);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // The samplers' texture units never change; the colour uniforms are set
+  // at each draw, as the source's matrix may be set after the program.
+  const auto program = static_cast<GLuint>(program_);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "sTextureY"), 0);
+  glUniform1i(glGetUniformLocation(program, "sTextureU"), 1);
+  glUniform1i(glGetUniformLocation(program, "sTextureV"), 2);
+}
+
+bool COpenglRender::InitShader(unsigned type, const char* prelude, const char* source,
+                               const char* label, int* shader) {
   GLuint name = glCreateShader(type);
   *shader = static_cast<int>(name);
-  glShaderSource(name, 1, &source, nullptr);
+  const char* texts[2] = {prelude, source};
+  if (prelude)
+    glShaderSource(name, 2, texts, nullptr);
+  else
+    glShaderSource(name, 1, &source, nullptr);
   glCompileShader(name);
   GLint compiled = GL_FALSE;
   glGetShaderiv(name, GL_COMPILE_STATUS, &compiled);
@@ -314,6 +347,8 @@ void COpenglRender::ReleaseShadersLocked() {
   }
   program_ = vertexShader_ = fragmentShader_ = -1;
   texture_ = 0;  // goes with the context
+  chromaTextures_[0] = chromaTextures_[1] = 0;
+  planarProgram_ = false;
   stillUploaded_ = false;
   ReleaseContext();
   appliedMode_ = -1;
@@ -364,14 +399,36 @@ int COpenglRender::LoadImageFile(const std::string& utf8Path) {
   return kImageLoaded;
 }
 
+void COpenglRender::SetSourceMatrix(YuvMatrix matrix) {
+  std::lock_guard lock(drawLock);
+  sourceMatrix_ = matrix;
+}
+
+void COpenglRender::SetPlanarFramesAllowed(bool allowed) {
+  std::lock_guard lock(drawLock);
+  planarFramesAllowed_ = allowed;
+}
+
+bool COpenglRender::PlanarFramesAllowed() const {
+  std::lock_guard lock(drawLock);
+  return planarFramesAllowed_;
+}
+
 void COpenglRender::SetFrameLayout(FrameLayout layout) {
   std::lock_guard lock(drawLock);
-  if (layout.width != frameLayout_.width || layout.height != frameLayout_.height)
-    fullUploadPending_ = true;  // the texture is reallocated at the new size
+  if (layout.width != frameLayout_.width || layout.height != frameLayout_.height ||
+      layout.pixels != frameLayout_.pixels)
+    fullUploadPending_ = true;  // the textures are reallocated at the new size
   frameLayout_ = layout;
 }
 
 void COpenglRender::DrawFrame(const std::uint8_t* frame) {
+  VideoFrame planes;
+  planes.planes[0] = frame;
+  DrawFrame(planes);
+}
+
+void COpenglRender::DrawFrame(const VideoFrame& frame) {
   if (glMajorVersion_ < 2) return;
   const std::uint64_t cpuAtStart = ClockNanoseconds(CLOCK_THREAD_CPUTIME_ID);
   const std::uint64_t wallAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
@@ -394,9 +451,12 @@ void COpenglRender::DrawFrame(const std::uint8_t* frame) {
   if (viewDrawn) platform::PostWindowMessage(videoWindow_, render::UM_FRAME_DRAWN, 0, 0);
 }
 
-bool COpenglRender::DrawLocked(const std::uint8_t* frame, bool* viewDrawn) {
-  // Without a program (no context, GLEW or shader failure) nothing is drawn.
+bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
+  // Without a program (no context, GLEW or shader failure) nothing is drawn,
+  // nor with one made for other pixels than the frames now have.
   if (!initialised_) return false;
+  if (videoSource_ && planarProgram_ != (frameLayout_.pixels == FramePixels::kPlanar420))
+    return false;
   context_->MakeCurrent();
   int width = 0, height = 0;
   context_->DrawableSize(&width, &height);
@@ -404,12 +464,19 @@ bool COpenglRender::DrawLocked(const std::uint8_t* frame, bool* viewDrawn) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture_);
+  BindTextures();
   const std::uint64_t uploadAtStart = ClockNanoseconds(CLOCK_MONOTONIC);
   UploadTexture(frame);
   statistics_.uploadWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - uploadAtStart;
 
   glUseProgram(static_cast<GLuint>(program_));
+  if (planarProgram_) {
+    const YuvToRgb colour = YuvToRgbUniforms({sourceMatrix_, frameLayout_.fullRange});
+    const auto program = static_cast<GLuint>(program_);
+    glUniformMatrix3fv(glGetUniformLocation(program, "u_YuvToRgb"), 1, GL_FALSE,
+                       colour.toRgb.data());
+    glUniform3fv(glGetUniformLocation(program, "u_YuvOffset"), 1, colour.offset.data());
+  }
   ApplyViewMode();
   if (currentModel_) UpdateMatrices();
   *viewDrawn = currentModel_ != nullptr;
@@ -418,7 +485,10 @@ bool COpenglRender::DrawLocked(const std::uint8_t* frame, bool* viewDrawn) {
   glEnable(GL_CULL_FACE);
   if (indexSource_ && indexCountInUse_ > 0)
     glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  for (int unit = planarProgram_ ? 2 : 0; unit >= 0; --unit) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   if (afterDraw_) afterDraw_(StateLocked());
   // No glFinish after the swap: with a software renderer it makes the
   // engine's video thread wait for rasterising that otherwise overlaps the
@@ -426,7 +496,20 @@ bool COpenglRender::DrawLocked(const std::uint8_t* frame, bool* viewDrawn) {
   return true;
 }
 
-void COpenglRender::UploadTexture(const std::uint8_t* frame) {
+// Texture unit 0 holds the picture (Y' of a planar frame), 1 and 2 the
+// planar frame's Cb and Cr.
+void COpenglRender::BindTextures() {
+  if (planarProgram_) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, chromaTextures_[0]);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, chromaTextures_[1]);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glBindTexture(GL_TEXTURE_2D, texture_);
+}
+
+void COpenglRender::UploadTexture(const VideoFrame& frame) {
   if (!videoSource_) {
     // A still image does not change between redraws: it is uploaded once
     // per context (a 5376 x 2688 photo is 43 MB).
@@ -439,16 +522,54 @@ void COpenglRender::UploadTexture(const std::uint8_t* frame) {
     stillUploaded_ = true;
     return;
   }
-  if (!frame || frameLayout_.width <= 0 || frameLayout_.height <= 0) return;
+  if (!frame.planes[0] || frameLayout_.width <= 0 || frameLayout_.height <= 0) return;
+  if (planarProgram_) {
+    UploadPlanes(frame);
+    return;
+  }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, frameLayout_.rowPixels);
   if (fullUploadPending_) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameLayout_.width, frameLayout_.height, 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, frame);
+                 GL_UNSIGNED_BYTE, frame.planes[0]);
     fullUploadPending_ = false;
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameLayout_.width, frameLayout_.height, GL_BGRA,
-                    GL_UNSIGNED_BYTE, frame);
+                    GL_UNSIGNED_BYTE, frame.planes[0]);
   }
+  ++statistics_.textureUploads;
+}
+
+// A planar frame's three planes, each into its one-channel texture; counts
+// as one upload.
+void COpenglRender::UploadPlanes(const VideoFrame& frame) {
+  if (!frame.planes[1] || !frame.planes[2]) return;
+  const int chromaWidth = (frameLayout_.width + 1) / 2;
+  const int chromaHeight = (frameLayout_.height + 1) / 2;
+  struct Plane {
+    unsigned texture;
+    GLenum unit;
+    int width, height, rowPixels;
+  };
+  const Plane planes[3] = {
+      {texture_, GL_TEXTURE0, frameLayout_.width, frameLayout_.height, frameLayout_.rowPixels},
+      {chromaTextures_[0], GL_TEXTURE1, chromaWidth, chromaHeight, frameLayout_.chromaRowPixels},
+      {chromaTextures_[1], GL_TEXTURE2, chromaWidth, chromaHeight, frameLayout_.chromaRowPixels}};
+  // Rows of one-byte samples need not start on four-byte boundaries.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int i = 2; i >= 0; --i) {
+    const Plane& plane = planes[i];
+    glActiveTexture(plane.unit);
+    glBindTexture(GL_TEXTURE_2D, plane.texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, plane.rowPixels);
+    if (fullUploadPending_)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, plane.width, plane.height, 0, GL_LUMINANCE,
+                   GL_UNSIGNED_BYTE, frame.planes[i]);
+    else
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, GL_LUMINANCE,
+                      GL_UNSIGNED_BYTE, frame.planes[i]);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  fullUploadPending_ = false;
   ++statistics_.textureUploads;
 }
 

@@ -23,6 +23,7 @@
 #include "render/layer_model.h"
 #include "render/mat4.h"
 #include "render/navigation_input.h"
+#include "render/yuv_colour.h"
 #include "stitch/lens_map.h"
 
 class GlxContext;
@@ -51,12 +52,26 @@ constexpr int kImageNoPath = -1;
 constexpr int kImageLoadFailed = -2;
 constexpr int kImageOutOfMemory = -3;
 
-// A video frame in memory as the engine delivers it: width x height RV32
-// pixels, rows rowPixels apart (0: width).
+// How the engine delivers video frames: RV32 (one plane of 4-byte pixels)
+// or planar 4:2:0 (Y' full size, then Cb and Cr half each way, rounded up).
+enum class FramePixels { kRv32, kPlanar420 };
+
+// A video frame in memory as the engine delivers it: width x height
+// pixels, rows rowPixels apart (0: width), for planar frames chroma rows
+// chromaRowPixels apart. fullRange: planar samples span 0..255 rather than
+// the studio range.
 struct FrameLayout {
   int width = 0;
   int height = 0;
   int rowPixels = 0;
+  FramePixels pixels = FramePixels::kRv32;
+  int chromaRowPixels = 0;
+  bool fullRange = false;
+};
+
+// One video frame: planes[0] only for RV32; Y', Cb, Cr for planar frames.
+struct VideoFrame {
+  const std::uint8_t* planes[3] = {};
 };
 
 // Counters of the drawing thread (benchmarks, tests).
@@ -103,6 +118,11 @@ struct RenderState {
   int textureWidth = 1;
   int textureHeight = 1;
   int frameRowPixels = 0;
+  FramePixels framePixels = FramePixels::kRv32;
+  // The matrix of the source's Y'CbCr (planar frames).
+  YuvMatrix sourceMatrix = YuvMatrix::kBt601;
+  // The program was built for planar frames.
+  bool planarProgram = false;
   ModelView current;  // the current model's camera (defaultViewFov without one)
 };
 
@@ -133,10 +153,21 @@ class COpenglRender {
   void SetUpsideDown(bool flag);
   int LoadImageFile(const std::string& utf8Path);
 
-  // The layout of the video frames DrawFrame is given from now on.
+  // The matrix of the coming video's Y'CbCr samples, as the file declares
+  // it (planar frames are converted with it).
+  void SetSourceMatrix(YuvMatrix matrix);
+  // Whether the video callbacks may ask the engine for planar frames (on
+  // by default; tests and benchmarks compare both ways).
+  void SetPlanarFramesAllowed(bool allowed);
+  bool PlanarFramesAllowed() const;
+
+  // The layout of the video frames DrawFrame is given from now on. Set it
+  // before InitShaders: the program depends on the frames' pixels.
   void SetFrameLayout(FrameLayout layout);
-  // frame: a video frame in the layout last set, or null for the still
-  // image. Posts UM_FRAME_DRAWN to the video window once the lock is free.
+  // frame: a video frame in the layout last set; or null (no planes) for
+  // the still image. Posts UM_FRAME_DRAWN to the video window once the
+  // lock is free.
+  void DrawFrame(const VideoFrame& frame);
   void DrawFrame(const std::uint8_t* frame);
 
   // Navigation from the window thread.
@@ -175,13 +206,17 @@ class COpenglRender {
   void ReleaseShadersLocked();
   void CreateContext();
   void ReleaseContext();
-  bool InitShader(unsigned type, const char* source, const char* label, int* shader);
+  bool InitShader(unsigned type, const char* prelude, const char* source, const char* label,
+                  int* shader);
+  void CreateTextures();
+  void BindTextures();
   // One draw under the lock; false when nothing was drawn. viewDrawn: a
   // model's view was drawn (the window is then told).
-  bool DrawLocked(const std::uint8_t* frame, bool* viewDrawn);
+  bool DrawLocked(const VideoFrame& frame, bool* viewDrawn);
   void ApplyViewMode();
   void UpdateMatrices();
-  void UploadTexture(const std::uint8_t* frame);
+  void UploadTexture(const VideoFrame& frame);
+  void UploadPlanes(const VideoFrame& frame);
   void SetViewport(int windowWidth, int windowHeight);
   void BindVertexArrays();
 
@@ -208,6 +243,8 @@ class COpenglRender {
   int appliedMode_ = -1;
   int requestedMode_ = 0;
   FrameLayout frameLayout_;
+  YuvMatrix sourceMatrix_ = YuvMatrix::kBt601;
+  bool planarFramesAllowed_ = true;
   int imageWidth_ = 1;
   int imageHeight_ = 1;
   std::vector<std::uint8_t> imagePixels_;
@@ -233,6 +270,10 @@ class COpenglRender {
   int modelMatrixLocation_ = -1;
   int projectionMatrixLocation_ = -1;
   unsigned texture_ = 0;
+  // Planar frames: the Cb and Cr textures (Y' is texture_), and whether
+  // the program is the planar one.
+  unsigned chromaTextures_[2] = {};
+  bool planarProgram_ = false;
   const std::uint16_t* indexSource_ = nullptr;
   int indexCountInUse_ = 0;
 

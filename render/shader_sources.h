@@ -1,5 +1,7 @@
 #pragma once
-// The renderer's four shaders, compiled exactly as written here.
+// The renderer's shaders: the four for RV32 frames and still images,
+// compiled exactly as written here, and the two for planar 4:2:0 frames,
+// which put kPlanarSampling before their own text.
 
 namespace shaders {
 
@@ -62,6 +64,42 @@ inline constexpr const char* kStitchedFragment =
     "alpha = 1.0;\n"
     "}gl_FragColor = colB * alpha + colA * (1.0 - alpha);\n"
     "gl_FragColor.a = 0.0;\n"
+    "}\n";
+
+// Planar frames: Y', Cb and Cr in three one-channel textures (units 0, 1,
+// 2; the chroma ones half size, so the same coordinates address them),
+// turned into RGB after sampling. Each sample is clamped as an RGB texel
+// would be before two lenses are blended.
+inline constexpr const char* kPlanarSampling =
+    "uniform sampler2D sTextureY;\n"
+    "uniform sampler2D sTextureU;\n"
+    "uniform sampler2D sTextureV;\n"
+    "uniform mat3 u_YuvToRgb;\n"
+    "uniform vec3 u_YuvOffset;\n"
+    "vec4 samplePicture(vec2 uv)\n"
+    "{\n"
+    "vec3 yuv = vec3(texture2D(sTextureY, uv).r, texture2D(sTextureU, uv).r,\n"
+    "                texture2D(sTextureV, uv).r);\n"
+    "return vec4(clamp(u_YuvToRgb * (yuv - u_YuvOffset), 0.0, 1.0), 1.0);\n"
+    "}\n";
+
+inline constexpr const char* kPlanarPlainFragment =
+    "varying vec2 v_UV;\n"
+    "void main()\n"
+    "{\n"
+    "gl_FragColor = samplePicture(v_UV);\n"
+    "}\n";
+
+// The same seam band as kStitchedFragment.
+inline constexpr const char* kPlanarStitchedFragment =
+    "varying vec2 v_UV;\n"
+    "varying vec2 v_UVB;\n"
+    "varying float v_pos_x;\n"
+    "void main()\n"
+    "{\n"
+    "float alpha = clamp(0.5 - (v_pos_x / 0.11), 0.0, 1.0);\n"
+    "vec4 colour = samplePicture(v_UVB) * alpha + samplePicture(v_UV) * (1.0 - alpha);\n"
+    "gl_FragColor = vec4(colour.rgb, 0.0);\n"
     "}\n";
 
 }  // namespace shaders

@@ -26,6 +26,9 @@ for size in 1920x960 2880x1440 3840x1920 1440x720; do
   make "dual_still_$size.mp4" --kind dual "${still[@]}" --size "$size" --curve 1 --fov 200 \
     --seam 6
 done
+# Colours in BT.709, declared in the stream.
+make dual_still_1920x960_bt709.mp4 --kind dual "${still[@]}" --size 1920x960 --curve 1 \
+  --fov 200 --seam 6 --bt709
 # A single-lens frame of 1080 rows, not a multiple of 16 either.
 make single_still_1920x1080.mp4 --kind single "${still[@]}" --size 1920x1080 \
   --centre 963.7,541.2 --radius 548

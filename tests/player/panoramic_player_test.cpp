@@ -4,6 +4,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QWidget>
 
 #include "platform/dialog_service.h"
@@ -134,15 +136,19 @@ TEST_F(PanoramicPlayer, FormatProposalsLeaveTheContextToTheFirstFrame) {
     SCOPED_TRACE(proposal);
     opaque = &renderer;
     unsigned width = 64, height = 32 + 2 * static_cast<unsigned>(proposal);
+    std::memcpy(chroma, "I420", 4);
     ASSERT_EQ(VoutFormat(&opaque, chroma, &width, &height, pitches, lines), 1u);
-    EXPECT_STREQ(chroma, "RV32");
-    EXPECT_EQ(pitches[0], 64u * 4);
+    EXPECT_STREQ(chroma, "I420") << "planar frames are kept planar";
+    EXPECT_EQ(pitches[0], 64u);
+    EXPECT_EQ(pitches[1], 32u);
+    EXPECT_EQ(lines[2], height / 2);
     EXPECT_FALSE(renderer.State().initialised) << "no context for a mere proposal";
     if (proposal < 2) VoutCleanup(opaque);
   }
   void* planes[3] = {};
   VoutLock(opaque, planes);
   ASSERT_NE(planes[0], nullptr);
+  ASSERT_NE(planes[2], nullptr);
   VoutUnlock(opaque, nullptr, planes);
   VoutDisplay(opaque, nullptr);
   EXPECT_TRUE(renderer.State().initialised);

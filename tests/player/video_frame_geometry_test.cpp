@@ -41,38 +41,85 @@ constexpr int kSampleStep = 2;  // window pixels between compared samples
 
 // ---- the decoded frame ------------------------------------------------------
 
-struct RgbFrame {
+// How the engine hands the renderer the frames: converted to RGB, or as
+// the decoder's own planar Y'CbCr, converted by the renderer's shader.
+enum class Frames { kRgb, kPlanar };
+
+// Bilinear at texel-space (x, y) of one plane of bytes with stride
+// channels a texel, texel centres on integers, wrapping at the edges as
+// GL_REPEAT does.
+double SamplePlane(const unsigned char* plane, int width, int height, int stride, double x,
+                   double y) {
+  auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+  const double fx = std::floor(x), fy = std::floor(y);
+  const double ax = x - fx, ay = y - fy;
+  double value = 0;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const double weight = (dx ? ax : 1 - ax) * (dy ? ay : 1 - ay);
+      const int column = wrap(static_cast<int>(fx) + dx, width);
+      const int row = wrap(static_cast<int>(fy) + dy, height);
+      value += weight * plane[(static_cast<std::size_t>(row) * width + column) * stride];
+    }
+  return value;
+}
+
+// The first frame as ffmpeg decodes it: rgb24 (converted by ffmpeg), or
+// yuv420p as the decoder gives it, with the studio-range matrix of the
+// stream (luma weights of red and blue).
+struct DecodedFrame {
+  Frames frames = Frames::kRgb;
   int width = 0;
   int height = 0;
-  std::string rgb;  // rgb24, rows top first
+  double kr = 0.299, kb = 0.114;
+  std::string bytes;
 
-  // Bilinear at texel-space (x, y), texel centres on integers, wrapping at
-  // the edges as GL_REPEAT does.
+  // The colour the renderer samples at texel-space (x, y) of the picture:
+  // bilinear RGB, or bilinear Y', Cb and Cr (chroma at the same place of
+  // its half-size plane) turned into RGB and clamped.
   std::array<double, 3> Sample(double x, double y) const {
-    const double fx = std::floor(x), fy = std::floor(y);
-    const double ax = x - fx, ay = y - fy;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (frames == Frames::kRgb) {
+      std::array<double, 3> colour{};
+      for (int k = 0; k < 3; ++k) colour[k] = SamplePlane(data + k, width, height, 3, x, y);
+      return colour;
+    }
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    const unsigned char* u = data + static_cast<std::size_t>(width) * height;
+    const unsigned char* v = u + static_cast<std::size_t>(cw) * ch;
+    const double cx = (x + 0.5) / 2 - 0.5, cy = (y + 0.5) / 2 - 0.5;
+    const double luma = (SamplePlane(data, width, height, 1, x, y) - 16) / 219;
+    const double cb = (SamplePlane(u, cw, ch, 1, cx, cy) - 128) / 224;
+    const double cr = (SamplePlane(v, cw, ch, 1, cx, cy) - 128) / 224;
+    const double kg = 1 - kr - kb;
+    const double rgb[3] = {luma + 2 * (1 - kr) * cr,
+                           luma - (2 * kb * (1 - kb) * cb + 2 * kr * (1 - kr) * cr) / kg,
+                           luma + 2 * (1 - kb) * cb};
     std::array<double, 3> colour{};
-    for (int dy = 0; dy < 2; ++dy)
-      for (int dx = 0; dx < 2; ++dx) {
-        const double weight = (dx ? ax : 1 - ax) * (dy ? ay : 1 - ay);
-        const int column = Wrap(static_cast<int>(fx) + dx, width);
-        const int row = Wrap(static_cast<int>(fy) + dy, height);
-        const auto* pixel = reinterpret_cast<const unsigned char*>(
-            rgb.data() + (static_cast<std::size_t>(row) * width + column) * 3);
-        for (int k = 0; k < 3; ++k) colour[k] += weight * pixel[k];
-      }
+    for (int k = 0; k < 3; ++k) colour[k] = 255 * std::clamp(rgb[k], 0.0, 1.0);
     return colour;
   }
-  static int Wrap(int i, int n) { return ((i % n) + n) % n; }
 };
 
 // A frame decoded by ffmpeg: the first, or the last when fromEnd is set.
-RgbFrame DecodeFrame(const std::string& video, int width, int height, bool fromEnd) {
-  RgbFrame frame{width, height, {}};
-  frame.rgb = testing_support::command_output(
+DecodedFrame DecodeFrame(const std::string& video, int width, int height, Frames frames,
+                         bool bt709, bool fromEnd) {
+  DecodedFrame frame;
+  frame.frames = frames;
+  frame.width = width;
+  frame.height = height;
+  if (bt709) frame.kr = 0.2126, frame.kb = 0.0722;
+  frame.bytes = testing_support::command_output(
       std::string("ffmpeg -nostdin -v error ") + (fromEnd ? "-sseof -0.3 " : "") + "-i " +
-      quoted(video) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+      quoted(video) + " -frames:v 1 -f rawvideo -pix_fmt " +
+      (frames == Frames::kRgb ? "rgb24" : "yuv420p") + " -");
   return frame;
+}
+
+std::size_t FrameBytes(Frames frames, int width, int height) {
+  if (frames == Frames::kRgb) return static_cast<std::size_t>(width) * height * 3;
+  return static_cast<std::size_t>(width) * height +
+         2 * static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
 }
 
 // ---- the mesh's vertices in frame pixels -----------------------------------
@@ -234,7 +281,7 @@ std::vector<Fragment> Rasterise(const DrawnView& view, const Mesh& mesh,
 // The colour the renderer's shaders give a fragment when the frame is
 // shifted down by rowShift rows: texture coordinates are map positions over
 // the frame size, so texel space is the map position less half a texel.
-std::array<double, 3> Expected(const Fragment& f, const RgbFrame& frame, bool stitched,
+std::array<double, 3> Expected(const Fragment& f, const DecodedFrame& frame, bool stitched,
                                double rowShift) {
   const std::array<double, 3> a = frame.Sample(f.ax - 0.5, f.ay - 0.5 - rowShift);
   if (!stitched) return a;
@@ -279,7 +326,8 @@ struct RegionError {
 };
 
 void Accumulate(const DrawnView& view, const std::vector<Fragment>& fragments,
-                const RgbFrame& frame, bool stitched, std::map<std::string, RegionError>& regions) {
+                const DecodedFrame& frame, bool stitched,
+                std::map<std::string, RegionError>& regions) {
   const int grid = kWindow / kSampleStep;
   for (int j = 0; j < grid; ++j)
     for (int i = 0; i < grid; ++i) {
@@ -312,6 +360,8 @@ struct Case {
   int width, height;
   bool dual;
   std::vector<View> views;
+  Frames frames = Frames::kPlanar;
+  bool bt709 = false;  // the stream declares BT.709
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -333,9 +383,10 @@ class VideoFrameGeometry : public testing::TestWithParam<Case> {
 
   // Plays the video until a frame is drawn; the engine's format proposals
   // and the callback's answers are printed for the record.
-  void Play(const QString& path) {
+  void Play(const QString& path, Frames frames) {
     ASSERT_EQ(core_.PreparePanoramaSource(false, path), 0);
     ASSERT_TRUE(core_.OpenForPlayback(path, false));
+    core_.Renderer()->SetPlanarFramesAllowed(frames == Frames::kPlanar);
     core_.Renderer()->SetAfterDraw([this](const RenderState&) {
       DrawnView view = ReadDrawnView();
       std::lock_guard lock(lock_);
@@ -377,18 +428,21 @@ class VideoFrameGeometry : public testing::TestWithParam<Case> {
 
 // The bound on a region's RMS error (levels of 255) lies between what the
 // correct picture leaves and what one row's shift costs on this scene,
-// measured here at 0.33 to 0.68 and 2.1 to 5.0 (least at 3840 x 1920 in the
-// seam band). Each run prints its figures and checks that a row's shift
-// would still exceed the bound.
+// measured here at 0.33 to 0.68 (RGB frames) or 0.62 to 0.93 (planar
+// frames: the rasteriser's 8-bit filter weights, amplified by the colour
+// matrix) and 1.9 to 5.0 (least at 3840 x 1920 in the seam band). Each run
+// prints its figures and checks that a row's shift would still exceed the
+// bound.
 constexpr double kMaxRms = 1.2;
 constexpr long kMinSamples = 500;
 
 TEST_P(VideoFrameGeometry, DrawnPictureMatchesTheDecodedFrameThroughTheLensMaps) {
   const Case& c = GetParam();
   const std::string video = std::string(NIVARO_FRAME_MEDIA_DIR) + "/" + c.file;
-  const RgbFrame frame = DecodeFrame(video, c.width, c.height, false);
-  ASSERT_EQ(frame.rgb.size(), static_cast<std::size_t>(c.width) * c.height * 3);
-  ASSERT_TRUE(frame.rgb == DecodeFrame(video, c.width, c.height, true).rgb)
+  const DecodedFrame frame = DecodeFrame(video, c.width, c.height, c.frames, c.bt709, false);
+  ASSERT_EQ(frame.bytes.size(), FrameBytes(c.frames, c.width, c.height));
+  ASSERT_TRUE(frame.bytes ==
+              DecodeFrame(video, c.width, c.height, c.frames, c.bt709, true).bytes)
       << "the last frame is the first";
 
   auto mapA = std::make_unique<stitch::LensMap>();
@@ -401,7 +455,7 @@ TEST_P(VideoFrameGeometry, DrawnPictureMatchesTheDecodedFrameThroughTheLensMaps)
   ASSERT_LT(built, 1000) << "the lens maps";
 
   testing::internal::CaptureStdout();
-  Play(QString::fromStdString(video));
+  Play(QString::fromStdString(video), c.frames);
   const std::string printed = testing::internal::GetCapturedStdout();
   if (HasFatalFailure()) return;
   std::istringstream lines(printed);
@@ -410,6 +464,7 @@ TEST_P(VideoFrameGeometry, DrawnPictureMatchesTheDecodedFrameThroughTheLensMaps)
   const RenderState state = core_.Renderer()->State();
   EXPECT_EQ(state.textureWidth, c.width) << "the texture is the picture";
   EXPECT_EQ(state.textureHeight, c.height);
+  EXPECT_EQ(state.planarProgram, c.frames == Frames::kPlanar);
 
   ASSERT_EQ(state.currentMode, c.dual ? kViewSphere : kViewHalfball);
   Mesh mesh;
@@ -453,7 +508,14 @@ INSTANTIATE_TEST_SUITE_P(
                          kDualViews},
                     Case{"dual_1440x720", "dual_still_1440x720.mp4", 1440, 720, true, kDualViews},
                     Case{"single_1920x1080", "single_still_1920x1080.mp4", 1920, 1080, false,
-                         kDomeViews}),
+                         kDomeViews},
+                    Case{"dual_1920x960_bt709", "dual_still_1920x960_bt709.mp4", 1920, 960,
+                         true, kDualViews, Frames::kPlanar, true},
+                    // Frames the engine converts to RGB, where it cannot give planar ones.
+                    Case{"dual_1920x960_rgb", "dual_still_1920x960.mp4", 1920, 960, true,
+                         kDualViews, Frames::kRgb},
+                    Case{"single_1920x1080_rgb", "single_still_1920x1080.mp4", 1920, 1080,
+                         false, kDomeViews, Frames::kRgb}),
     [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -75,6 +75,10 @@ std::vector<std::string> encoder_command(int width, int height, const VideoSetti
     command.insert(command.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
                                    "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "96k"});
   }
+  if (settings.bt709)
+    command.insert(command.end(), {"-vf", "scale=out_color_matrix=bt709:out_range=tv",
+                                   "-colorspace", "bt709", "-color_primaries", "bt709",
+                                   "-color_trc", "bt709"});
   command.insert(command.end(), {"-c:v", "libx264", "-preset", "veryfast"});
   if (settings.qp >= 0)
     command.insert(command.end(), {"-qp", std::to_string(settings.qp), "-g", "1"});

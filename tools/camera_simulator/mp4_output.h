@@ -18,6 +18,9 @@ struct VideoSettings {
   // frame (predicted frames would refine it from frame to frame). -1: off.
   int qp = -1;
   bool audio = false;  // a 440 Hz tone, as cameras record sound
+  // Y'CbCr with the BT.709 matrix, declared in the stream, rather than
+  // ffmpeg's undeclared BT.601.
+  bool bt709 = false;
 };
 
 // Renders every frame, encodes them with ffmpeg (libx264, yuv420p), then

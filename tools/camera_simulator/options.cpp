@@ -43,6 +43,8 @@ Frame:
                           coded on its own: a still scene then decodes to
                           the same picture in every frame
   --audio                 give the video a 440 Hz sound track
+  --bt709                 encode the video's colours with the BT.709 matrix
+                          and declare it (default: undeclared BT.601)
   --orientation DEG       how the camera was held: 0 (default), 180 (upside
                           down), 90 or 270 (sideways: a dual-lens camera's
                           lens 1 looks down or up, a single-lens camera's
@@ -216,7 +218,8 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") return ParseResult::kHelp;
-    const bool flag = option == "--audio" || option == "--no-block" || option == "--probe";
+    const bool flag = option == "--audio" || option == "--bt709" || option == "--no-block" ||
+                      option == "--probe";
     if (!flag && i + 1 >= argc) {
       error = option + " needs a value";
       return ParseResult::kError;
@@ -263,6 +266,8 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       ok = !value.empty();
     } else if (option == "--audio") {
       o.video.audio = true;
+    } else if (option == "--bt709") {
+      o.video.bt709 = true;
     } else if (option == "--scene") {
       o.scene_style = value == "synthetic" ? SceneStyle::kSynthetic
                       : value == "smooth"  ? SceneStyle::kSmooth
