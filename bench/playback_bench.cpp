@@ -5,7 +5,9 @@
 // prints frames decoded / drawn / lost, the draw callback's CPU and wall
 // time per frame, the time from Play to the first drawn frame and the
 // window thread's CPU per second of playback, for a cold first run and a
-// warm second run. Needs a display (Xvfb will do).
+// warm second run with planar frames (converted to RGB by the shader), and
+// a third run with the engine converting every frame to RV32, the way
+// frames travelled before. Needs a display (Xvfb will do).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "app/video_player_dlg.h"
@@ -56,6 +59,9 @@ class BenchedWindow : public CVideoPlayerDlg {
   RunResult* result = nullptr;
   QEventLoop* loop = nullptr;
   std::int64_t cpuAtPlay = 0;
+  // The frames were drawn by the planar program (set while they are drawn,
+  // as the program goes with the engine's video output).
+  std::atomic<bool> planarDrawn{false};
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override {
@@ -81,7 +87,8 @@ class BenchedWindow : public CVideoPlayerDlg {
   void StartWatch() {
     player.Renderer()->ResetStatistics();
     watch.drawn = 0;
-    player.Renderer()->SetAfterDraw([this](const RenderState&) {
+    player.Renderer()->SetAfterDraw([this](const RenderState& drawn) {
+      planarDrawn = drawn.planarProgram;
       const std::size_t index = watch.drawn.fetch_add(1);
       if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
     });
@@ -187,12 +194,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RunResult cold, warm;
+  RunResult cold, warm, rgb;
   if (!PlayOnce(window, path, &cold) || !PlayOnce(window, path, &warm)) return 1;
-  if (window.player.GlMajor() < 2) {
+  if (window.player.GlMajor() < 2 || !window.player.Renderer()) {
     std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
     return 1;
   }
+  const bool planarDrawn = window.planarDrawn;
+  window.player.Renderer()->SetPlanarFramesAllowed(false);
+  if (!PlayOnce(window, path, &rgb)) return 1;
+  window.player.Renderer()->SetPlanarFramesAllowed(true);
   const QSize picture = window.videoSurface.size();
   std::printf("Playback of %s in the player window (picture %dx%d, bars shown)\n\n", argv[1],
               picture.width(), picture.height());
@@ -201,10 +212,15 @@ int main(int argc, char** argv) {
               "draw CPU ms/frame | draw wall ms/frame | of which upload ms | Play to first frame ms | "
               "RenderTick lock wait ms | window thread CPU ms/s |\n"
               "|---|---|---|---|---|---|---|---|---|---|---|\n");
-  Report("cold engine", sourceFrames, cold);
-  Report("warm engine", sourceFrames, warm);
+  const char* frames = planarDrawn ? "planar" : "RV32 (no planar frames from the engine)";
+  const std::string coldLabel = std::string("cold engine, ") + frames;
+  const std::string warmLabel = std::string("warm engine, ") + frames;
+  Report(coldLabel.c_str(), sourceFrames, cold);
+  Report(warmLabel.c_str(), sourceFrames, warm);
+  Report("warm engine, RV32", sourceFrames, rgb);
   std::printf("\n");
-  ReportGaps("cold engine", cold, 1000.0 / 30);
-  ReportGaps("warm engine", warm, 1000.0 / 30);
+  ReportGaps(coldLabel.c_str(), cold, 1000.0 / 30);
+  ReportGaps(warmLabel.c_str(), warm, 1000.0 / 30);
+  ReportGaps("warm engine, RV32", rgb, 1000.0 / 30);
   return 0;
 }

@@ -177,6 +177,7 @@ RenderState COpenglRender::StateLocked() const {
   state.framePixels = frameLayout_.pixels;
   state.sourceMatrix = sourceMatrix_;
   state.planarProgram = planarProgram_;
+  state.seamPartitioned = partitioned_;
   state.current = ViewOf(currentModel_);
   return state;
 }
@@ -277,9 +278,8 @@ int COpenglRender::InitShadersLocked() {
   positionLocation_ = glGetAttribLocation(program, "a_Position");
   uvLocation_ = glGetAttribLocation(program, "a_UV");
   uvBLocation_ = glGetAttribLocation(program, "a_UVB");
-  modelMatrixLocation_ = glGetUniformLocation(program, "u_MMatrix");
-  projectionMatrixLocation_ = glGetUniformLocation(program, "u_PMatrix");
   planarProgram_ = planar && !testFragmentSource_;
+  if (stitched && !testVertexSource_ && !testFragmentSource_) BuildLensPrograms(planar);
 
   CreateTextures();
   std::fflush(stdout);
@@ -298,13 +298,62 @@ void COpenglRender::CreateTextures() {
   if (!planarProgram_) return;
   for (unsigned& chroma : chromaTextures_) create(&chroma);
   glBindTexture(GL_TEXTURE_2D, 0);
-  // The samplers' texture units never change; the colour uniforms are set
-  // at each draw, as the source's matrix may be set after the program.
-  const auto program = static_cast<GLuint>(program_);
+  SetSamplerUnits(static_cast<unsigned>(program_));
+  for (const LensProgram& lens : lensPrograms_)
+    if (lens.program != -1) SetSamplerUnits(static_cast<unsigned>(lens.program));
+}
+
+// The samplers' texture units never change; the colour uniforms are set
+// at each draw, as the source's matrix may be set after the program.
+void COpenglRender::SetSamplerUnits(unsigned program) {
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "sTextureY"), 0);
   glUniform1i(glGetUniformLocation(program, "sTextureU"), 1);
   glUniform1i(glGetUniformLocation(program, "sTextureV"), 2);
+}
+
+// The programs for lens A and lens B alone. They read the vertex arrays at
+// the main program's attribute locations. One that cannot be built leaves
+// the whole mesh to the main program.
+void COpenglRender::BuildLensPrograms(bool planar) {
+  const char* fragments[2] = {planar ? shaders::kPlanarLensAFragment : shaders::kLensAFragment,
+                              planar ? shaders::kPlanarLensBFragment : shaders::kLensBFragment};
+  const char* prelude = planar ? shaders::kPlanarSampling : nullptr;
+  for (int lens = 0; lens < 2; ++lens) {
+    LensProgram& built = lensPrograms_[lens];
+    if (!InitShader(GL_VERTEX_SHADER, nullptr, shaders::kStitchedVertex, nullptr,
+                    &built.vertexShader) ||
+        !InitShader(GL_FRAGMENT_SHADER, prelude, fragments[lens], nullptr, &built.fragmentShader))
+      break;
+    const GLuint program = glCreateProgram();
+    built.program = static_cast<int>(program);
+    glAttachShader(program, static_cast<GLuint>(built.vertexShader));
+    glAttachShader(program, static_cast<GLuint>(built.fragmentShader));
+    auto bindLocation = [program](int location, const char* name) {
+      if (location >= 0) glBindAttribLocation(program, static_cast<GLuint>(location), name);
+    };
+    bindLocation(positionLocation_, "a_Position");
+    bindLocation(uvLocation_, "a_UV");
+    bindLocation(uvBLocation_, "a_UVB");
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) break;
+  }
+  GLint linked = GL_FALSE;
+  if (lensPrograms_[1].program != -1)
+    glGetProgramiv(static_cast<GLuint>(lensPrograms_[1].program), GL_LINK_STATUS, &linked);
+  if (lensPrograms_[0].program == -1 || linked != GL_TRUE) ReleaseLensPrograms();
+}
+
+void COpenglRender::ReleaseLensPrograms() {
+  for (LensProgram& lens : lensPrograms_) {
+    if (lens.program != -1) glDeleteProgram(static_cast<GLuint>(lens.program));
+    if (lens.vertexShader != -1) glDeleteShader(static_cast<GLuint>(lens.vertexShader));
+    if (lens.fragmentShader != -1) glDeleteShader(static_cast<GLuint>(lens.fragmentShader));
+    lens = {};
+  }
+  partitioned_ = false;
 }
 
 bool COpenglRender::InitShader(unsigned type, const char* prelude, const char* source,
@@ -320,6 +369,8 @@ bool COpenglRender::InitShader(unsigned type, const char* prelude, const char* s
   GLint compiled = GL_FALSE;
   glGetShaderiv(name, GL_COMPILE_STATUS, &compiled);
   if (compiled == GL_TRUE) return true;
+  // A lens program is optional: its failure is its caller's to handle.
+  if (!label) return false;
   char log[kInfoLogBytes] = {};
   glGetShaderInfoLog(name, kInfoLogBytes - 1, nullptr, log);
   std::printf("COpenglRender::InitShader[%s]:%s\n", label, log);
@@ -336,6 +387,7 @@ void COpenglRender::ReleaseShaders() {
 void COpenglRender::ReleaseShadersLocked() {
   // GL names exist only while the context that made them is current here.
   if (context_->IsCreated() && glDeleteProgram) {
+    ReleaseLensPrograms();
     if (program_ != -1) {
       auto program = static_cast<GLuint>(program_);
       if (vertexShader_ != -1) glDetachShader(program, static_cast<GLuint>(vertexShader_));
@@ -346,6 +398,8 @@ void COpenglRender::ReleaseShadersLocked() {
     if (fragmentShader_ != -1) glDeleteShader(static_cast<GLuint>(fragmentShader_));
   }
   program_ = vertexShader_ = fragmentShader_ = -1;
+  for (LensProgram& lens : lensPrograms_) lens = {};
+  partitioned_ = false;
   texture_ = 0;  // goes with the context
   chromaTextures_[0] = chromaTextures_[1] = 0;
   planarProgram_ = false;
@@ -470,21 +524,13 @@ bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
   statistics_.uploadWallNanoseconds += ClockNanoseconds(CLOCK_MONOTONIC) - uploadAtStart;
 
   glUseProgram(static_cast<GLuint>(program_));
-  if (planarProgram_) {
-    const YuvToRgb colour = YuvToRgbUniforms({sourceMatrix_, frameLayout_.fullRange});
-    const auto program = static_cast<GLuint>(program_);
-    glUniformMatrix3fv(glGetUniformLocation(program, "u_YuvToRgb"), 1, GL_FALSE,
-                       colour.toRgb.data());
-    glUniform3fv(glGetUniformLocation(program, "u_YuvOffset"), 1, colour.offset.data());
-  }
   ApplyViewMode();
   if (currentModel_) UpdateMatrices();
   *viewDrawn = currentModel_ != nullptr;
   SetViewport(width, height);
   glCullFace(GL_FRONT);
   glEnable(GL_CULL_FACE);
-  if (indexSource_ && indexCountInUse_ > 0)
-    glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
+  DrawMesh();
   for (int unit = planarProgram_ ? 2 : 0; unit >= 0; --unit) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -507,6 +553,45 @@ void COpenglRender::BindTextures() {
     glActiveTexture(GL_TEXTURE0);
   }
   glBindTexture(GL_TEXTURE_2D, texture_);
+}
+
+// The current model's triangles: outside the seam band with the lens
+// programs, the rest (or all) with the main one, which stays in use.
+void COpenglRender::DrawMesh() {
+  if (!indexSource_ || indexCountInUse_ <= 0) return;
+  if (partitioned_) {
+    DrawWith(lensPrograms_[0].program, seamPartition_.lensA);
+    DrawWith(lensPrograms_[1].program, seamPartition_.lensB);
+    DrawWith(program_, seamPartition_.seam);
+    return;
+  }
+  DrawWith(program_, {});
+}
+
+// Draws indices (the whole mesh when empty and the program is the main
+// one) with program and this frame's uniforms.
+void COpenglRender::DrawWith(int programName, const std::vector<std::uint16_t>& indices) {
+  const bool whole = programName == program_ && !partitioned_;
+  if (!whole && indices.empty()) return;
+  const auto program = static_cast<GLuint>(programName);
+  glUseProgram(program);
+  if (currentModel_) {
+    glUniformMatrix4fv(glGetUniformLocation(program, "u_MMatrix"), 1, GL_FALSE,
+                       modelMatrix_.data());
+    glUniformMatrix4fv(glGetUniformLocation(program, "u_PMatrix"), 1, GL_FALSE,
+                       projectionMatrix_.data());
+  }
+  if (planarProgram_) {
+    const YuvToRgb colour = YuvToRgbUniforms({sourceMatrix_, frameLayout_.fullRange});
+    glUniformMatrix3fv(glGetUniformLocation(program, "u_YuvToRgb"), 1, GL_FALSE,
+                       colour.toRgb.data());
+    glUniform3fv(glGetUniformLocation(program, "u_YuvOffset"), 1, colour.offset.data());
+  }
+  if (whole)
+    glDrawElements(GL_TRIANGLES, indexCountInUse_, GL_UNSIGNED_SHORT, indexSource_);
+  else
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT,
+                   indices.data());
 }
 
 void COpenglRender::UploadTexture(const VideoFrame& frame) {
@@ -601,6 +686,11 @@ void COpenglRender::BindVertexArrays() {
   bind(positionLocation_, 3, m.positions.data());
   indexSource_ = m.indices.data();
   indexCountInUse_ = m.indexCount;
+  const bool stitchedView = (requestedMode_ == kViewSphere || requestedMode_ == kViewTile) &&
+                            sourceType_ == 2 && stitchedSource_ && !m.uvB.empty();
+  partitioned_ = stitchedView && lensPrograms_[0].program != -1;
+  seamPartition_ = partitioned_ ? render::PartitionAtSeam(m.indices, m.indexCount, m.positions)
+                                : render::SeamPartition{};
 }
 
 void COpenglRender::UpdateMatrices() {
@@ -626,8 +716,6 @@ void COpenglRender::UpdateMatrices() {
   RotateM(rotation, upsideDown_ ? -m.GetYaw() : m.GetYaw(), 0, 1, 0);
   MultiplyInto(modelMatrix_, rotation);
 
-  glUniformMatrix4fv(modelMatrixLocation_, 1, GL_FALSE, modelMatrix_.data());
-  glUniformMatrix4fv(projectionMatrixLocation_, 1, GL_FALSE, projectionMatrix_.data());
 }
 
 void COpenglRender::SetViewport(int w, int h) {

@@ -23,6 +23,7 @@
 #include "render/layer_model.h"
 #include "render/mat4.h"
 #include "render/navigation_input.h"
+#include "render/seam_partition.h"
 #include "render/yuv_colour.h"
 #include "stitch/lens_map.h"
 
@@ -123,6 +124,9 @@ struct RenderState {
   YuvMatrix sourceMatrix = YuvMatrix::kBt601;
   // The program was built for planar frames.
   bool planarProgram = false;
+  // The stitched sphere is drawn with one-lens programs outside the seam
+  // band.
+  bool seamPartitioned = false;
   ModelView current;  // the current model's camera (defaultViewFov without one)
 };
 
@@ -209,7 +213,12 @@ class COpenglRender {
   bool InitShader(unsigned type, const char* prelude, const char* source, const char* label,
                   int* shader);
   void CreateTextures();
+  void SetSamplerUnits(unsigned program);
+  void BuildLensPrograms(bool planar);
+  void ReleaseLensPrograms();
   void BindTextures();
+  void DrawMesh();
+  void DrawWith(int program, const std::vector<std::uint16_t>& indices);
   // One draw under the lock; false when nothing was drawn. viewDrawn: a
   // model's view was drawn (the window is then told).
   bool DrawLocked(const VideoFrame& frame, bool* viewDrawn);
@@ -267,9 +276,18 @@ class COpenglRender {
   int positionLocation_ = -1;
   int uvLocation_ = -1;
   int uvBLocation_ = -1;
-  int modelMatrixLocation_ = -1;
-  int projectionMatrixLocation_ = -1;
   unsigned texture_ = 0;
+  // The stitched sphere outside the seam band: programs that read lens A
+  // or lens B alone, and the current model's triangles by what they show
+  // (drawn whole by program_ when there are none).
+  struct LensProgram {
+    int program = -1;
+    int vertexShader = -1;
+    int fragmentShader = -1;
+  };
+  LensProgram lensPrograms_[2];
+  render::SeamPartition seamPartition_;
+  bool partitioned_ = false;
   // Planar frames: the Cb and Cr textures (Y' is texture_), and whether
   // the program is the planar one.
   unsigned chromaTextures_[2] = {};

@@ -1,7 +1,9 @@
 #pragma once
 // The renderer's shaders: the four for RV32 frames and still images,
-// compiled exactly as written here, and the two for planar 4:2:0 frames,
-// which put kPlanarSampling before their own text.
+// compiled exactly as written here, the two for planar 4:2:0 frames, which
+// put kPlanarSampling before their own text, and for the stitched sphere
+// outside the seam band, where one lens has weight 0, fragments that read
+// only the other (render/seam_partition.h).
 
 namespace shaders {
 
@@ -100,6 +102,35 @@ inline constexpr const char* kPlanarStitchedFragment =
     "float alpha = clamp(0.5 - (v_pos_x / 0.11), 0.0, 1.0);\n"
     "vec4 colour = samplePicture(v_UVB) * alpha + samplePicture(v_UV) * (1.0 - alpha);\n"
     "gl_FragColor = vec4(colour.rgb, 0.0);\n"
+    "}\n";
+
+// One lens alone, as kStitchedFragment and kPlanarStitchedFragment give it
+// where the other's weight is 0.
+inline constexpr const char* kLensAFragment =
+    "varying vec2 v_UV;\n"
+    "uniform sampler2D sTexture;\n"
+    "void main()\n"
+    "{\n"
+    "gl_FragColor = vec4(texture2D(sTexture, v_UV).rgb, 0.0);\n"
+    "}\n";
+inline constexpr const char* kLensBFragment =
+    "varying vec2 v_UVB;\n"
+    "uniform sampler2D sTexture;\n"
+    "void main()\n"
+    "{\n"
+    "gl_FragColor = vec4(texture2D(sTexture, v_UVB).rgb, 0.0);\n"
+    "}\n";
+inline constexpr const char* kPlanarLensAFragment =
+    "varying vec2 v_UV;\n"
+    "void main()\n"
+    "{\n"
+    "gl_FragColor = vec4(samplePicture(v_UV).rgb, 0.0);\n"
+    "}\n";
+inline constexpr const char* kPlanarLensBFragment =
+    "varying vec2 v_UVB;\n"
+    "void main()\n"
+    "{\n"
+    "gl_FragColor = vec4(samplePicture(v_UVB).rgb, 0.0);\n"
     "}\n";
 
 }  // namespace shaders

@@ -465,6 +465,7 @@ TEST_P(VideoFrameGeometry, DrawnPictureMatchesTheDecodedFrameThroughTheLensMaps)
   EXPECT_EQ(state.textureWidth, c.width) << "the texture is the picture";
   EXPECT_EQ(state.textureHeight, c.height);
   EXPECT_EQ(state.planarProgram, c.frames == Frames::kPlanar);
+  EXPECT_EQ(state.seamPartitioned, c.dual) << "one-lens programs outside the seam band";
 
   ASSERT_EQ(state.currentMode, c.dual ? kViewSphere : kViewHalfball);
   Mesh mesh;

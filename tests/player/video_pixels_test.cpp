@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <cmath>
 #include <mutex>
 
@@ -24,11 +28,13 @@ using testing_support::WaitUntil;
 
 constexpr int kWindow = 400;
 
+// The window's centre pixel and the 3 x 3 block around it, last drawn.
 struct Centre {
   std::mutex lock;
   int frames = 0;
   float yaw = 0, pitch = 0;
   int rgb[3] = {};
+  std::array<unsigned char, 9 * 4> block{};
 };
 
 // The source frame as ffmpeg decodes it.
@@ -77,20 +83,29 @@ size_t CentreVertex(const std::vector<float>& positions, double pitchDeg, double
 class VideoPixels : public testing::Test {
  protected:
   // Frames may be dropped on a loaded machine; a few must be drawn.
-  void Open(const QString& path, int frames = 3) {
+  // planar: let the engine hand over planar frames (else RV32 ones).
+  void Open(const QString& path, int frames = 3, bool planar = true) {
     platform::SetDialogService(&dialogs);
     surface.setGeometry(0, 0, kWindow, kWindow);
     surface.show();
     ASSERT_EQ(core.PreparePanoramaSource(false, path), 0);
     ASSERT_TRUE(core.OpenForPlayback(path, false));
+    core.Renderer()->SetPlanarFramesAllowed(planar);
+    {
+      std::lock_guard lock(centre.lock);
+      centre.frames = 0;
+    }
     core.Renderer()->SetAfterDraw([this](const RenderState& drawn) {
-      unsigned char p[4] = {};
-      glReadPixels(kWindow / 2, kWindow / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      std::array<unsigned char, 9 * 4> block{};
+      glReadPixels(kWindow / 2 - 1, kWindow / 2 - 1, 3, 3, GL_RGBA, GL_UNSIGNED_BYTE,
+                   block.data());
       std::lock_guard lock(centre.lock);
       ++centre.frames;
       centre.yaw = drawn.current.drawnYaw;
       centre.pitch = drawn.current.drawnPitch;
-      std::copy(p, p + 3, centre.rgb);
+      centre.block = block;
+      // The middle of the block is the window's centre pixel.
+      std::copy(block.begin() + 16, block.begin() + 19, centre.rgb);
     });
     core.Play();
     ASSERT_TRUE(WaitUntil([&] { return Frames() >= frames; }, 30000));
@@ -168,6 +183,59 @@ TEST_F(VideoPixels, DualLensVideoIsStitchedOnEachLensAndAcrossTheSeam) {
       EXPECT_LT(alpha, 0.95) << "but lens A still shows";
     }
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], expected[k], 10) << "channel " << k;
+  }
+}
+
+// The same scene drawn from planar frames (the shader's conversion) and from
+// the engine's RV32 ones, 3 x 3 pixels at each lens's axis, on the seam and
+// in the band: at most 3 levels apart. The engine's conversion truncates,
+// so its pixels lie 1 to 2 levels below the exact conversion the shader
+// makes (a flat (192, 48, 96) encoded in BT.601 comes back as (191, 47,
+// 96)); a wrong matrix costs over 20 levels, a wrong range over 10. A
+// BT.709 file drawn from planar frames must match as well: the same scene
+// in BT.601 through RV32 stands for the truth, as the engine's RV32
+// conversion ignores a declared matrix.
+TEST_F(VideoPixels, PlanarFramesMatchRv32FramesForBothMatrices) {
+  const float directions[] = {270, 90, 0, 1};  // lens A, lens B, the seam, the band
+  auto drawnBlocks = [&](const char* file, bool planar) {
+    std::vector<std::array<unsigned char, 9 * 4>> blocks;
+    Open(QString(NIVARO_SIM_MEDIA_DIR) + "/" + file, 3, planar);
+    if (HasFatalFailure()) return blocks;
+    EXPECT_EQ(core.Renderer()->State().planarProgram, planar) << file;
+    for (float yaw : directions) {
+      Look(yaw, 0);
+      std::lock_guard lock(centre.lock);
+      blocks.push_back(centre.block);
+    }
+    core.Stop();
+    return blocks;
+  };
+  const auto rgb601 = drawnBlocks("dual_video_smooth.mp4", false);
+  const auto planar601 = drawnBlocks("dual_video_smooth.mp4", true);
+  const auto planar709 = drawnBlocks("dual_video_smooth_bt709.mp4", true);
+  const auto rgb709 = drawnBlocks("dual_video_smooth_bt709.mp4", false);
+  ASSERT_EQ(rgb601.size(), std::size(directions));
+  ASSERT_EQ(planar601.size(), rgb601.size());
+  ASSERT_EQ(planar709.size(), rgb601.size());
+  ASSERT_EQ(rgb709.size(), rgb601.size());
+  constexpr int kMaxLevels = 3;
+  auto largestDifference = [](const auto& a, const auto& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (i % 4 == 3) continue;  // alpha
+      largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
+    }
+    return largest;
+  };
+  for (std::size_t d = 0; d < rgb601.size(); ++d) {
+    SCOPED_TRACE(directions[d]);
+    const int planarError = largestDifference(planar601[d], rgb601[d]);
+    const int matrixError = largestDifference(planar709[d], rgb601[d]);
+    std::printf("yaw %g: planar BT.601 %d, planar BT.709 %d, RV32 BT.709 %d levels from RV32 "
+                "BT.601\n",
+                static_cast<double>(directions[d]), planarError, matrixError, largestDifference(rgb709[d], rgb601[d]));
+    EXPECT_LE(planarError, kMaxLevels);
+    EXPECT_LE(matrixError, kMaxLevels);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "render/ball_model.h"
+#include "render/seam_partition.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,56 @@ TEST_F(StitchedSphere, NinetyBandsWoundOutward) {
   EXPECT_EQ(LargestIndex(ball), 91 * 181 - 1);
   EXPECT_EQ(InwardTriangles(ball), 0);
   EXPECT_NEAR(SurfaceArea(ball), 4.0 * kPi, 0.001 * 4.0 * kPi);
+}
+
+// Outside the seam band the renderer draws each lens alone: those
+// triangles must lie where the shader's blend gives the other lens weight
+// 0, and within the rows that lens's map covers (the rest of its
+// coordinates are never set).
+TEST_F(StitchedSphere, SeamPartitionKeepsEachLensWithinItsMapsRows) {
+  const render::SeamPartition parts = render::PartitionAtSeam(ball.indices, ball.indexCount,
+                                                              ball.positions);
+  EXPECT_EQ(parts.lensA.size() + parts.lensB.size() + parts.seam.size(),
+            static_cast<std::size_t>(ball.indexCount));
+  EXPECT_FALSE(parts.lensA.empty());
+  EXPECT_FALSE(parts.lensB.empty());
+  EXPECT_FALSE(parts.seam.empty());
+  auto rowOf = [](std::uint16_t vertex) { return vertex / 181; };
+  auto xOf = [&](std::uint16_t vertex) { return ball.positions[3 * std::size_t{vertex}]; };
+  for (std::uint16_t v : parts.lensA) {
+    ASSERT_LE(rowOf(v), 51) << "lens A's map ends at row 51";
+    ASSERT_GE(xOf(v), render::kSeamHalfWidth);
+  }
+  for (std::uint16_t v : parts.lensB) {
+    ASSERT_GE(rowOf(v), 39) << "lens B's map starts at row 39";
+    ASSERT_LE(xOf(v), -render::kSeamHalfWidth);
+  }
+  int seamVerticesInBand = 0;
+  for (std::uint16_t v : parts.seam) {
+    ASSERT_GE(rowOf(v), 39);
+    ASSERT_LE(rowOf(v), 51);
+    if (std::abs(xOf(v)) < render::kSeamHalfWidth) ++seamVerticesInBand;
+  }
+  EXPECT_GT(seamVerticesInBand, 0);
+}
+
+TEST(SeamPartition, DropsTrianglesBeyondTheMeshAndKeepsWholeTriangles) {
+  // Three vertices: x = 1 (lens A), x = -1 (lens B), x = 0 (the band).
+  const std::vector<float> positions = {1, 0, 0, -1, 0, 0, 0, 0, 0};
+  const std::vector<std::uint16_t> indices = {0, 0, 0, 1, 1, 1, 0, 1, 2, 0, 1, 7, 2};
+  struct Case {
+    int indexCount;
+    std::size_t lensA, lensB, seam;
+  };
+  const Case cases[] = {{13, 3, 3, 3}, {9, 3, 3, 3}, {8, 3, 3, 0}, {0, 0, 0, 0}, {-3, 0, 0, 0},
+                        {1000, 3, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.indexCount);
+    const render::SeamPartition parts = render::PartitionAtSeam(indices, c.indexCount, positions);
+    EXPECT_EQ(parts.lensA.size(), c.lensA);
+    EXPECT_EQ(parts.lensB.size(), c.lensB);
+    EXPECT_EQ(parts.seam.size(), c.seam);
+  }
 }
 
 // Which sphere a BuildMesh call gives: plain (98280 indices), stitched

@@ -58,6 +58,9 @@ make dual_photo_padded_record.jpg --kind dual --media photo --size 960x480 \
 # A still scene as a dual-lens video, so any frame can stand for all.
 make dual_video_smooth.mp4 --kind dual --media video --size 1920x960 --scene smooth \
   --curve 1 --fov 200 --seam 6 --duration 1 --crf 12
+# The same in BT.709, declared in the stream.
+make dual_video_smooth_bt709.mp4 --kind dual --media video --size 1920x960 --scene smooth \
+  --curve 1 --fov 200 --seam 6 --duration 1 --crf 12 --bt709
 # The converter's ground truth: camera photos held each way, with the
 # rippled scene, and the panorama (with its coverage mask) a correct
 # stitcher makes of them.
