@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/messages.h"
+#include "render/chroma_interleave.h"
 #include "render/glx_context.h"
 #include "render/image_file.h"
 #include "render/shader_sources.h"
@@ -296,7 +297,7 @@ void COpenglRender::CreateTextures() {
   };
   create(&texture_);
   if (!planarProgram_) return;
-  for (unsigned& chroma : chromaTextures_) create(&chroma);
+  create(&chromaTexture_);
   glBindTexture(GL_TEXTURE_2D, 0);
   SetSamplerUnits(static_cast<unsigned>(program_));
   for (const LensProgram& lens : lensPrograms_)
@@ -308,8 +309,7 @@ void COpenglRender::CreateTextures() {
 void COpenglRender::SetSamplerUnits(unsigned program) {
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "sTextureY"), 0);
-  glUniform1i(glGetUniformLocation(program, "sTextureU"), 1);
-  glUniform1i(glGetUniformLocation(program, "sTextureV"), 2);
+  glUniform1i(glGetUniformLocation(program, "sTextureCbCr"), 1);
 }
 
 // The programs for lens A and lens B alone. They read the vertex arrays at
@@ -401,7 +401,7 @@ void COpenglRender::ReleaseShadersLocked() {
   for (LensProgram& lens : lensPrograms_) lens = {};
   partitioned_ = false;
   texture_ = 0;  // goes with the context
-  chromaTextures_[0] = chromaTextures_[1] = 0;
+  chromaTexture_ = 0;
   planarProgram_ = false;
   stillUploaded_ = false;
   ReleaseContext();
@@ -531,7 +531,7 @@ bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
   glCullFace(GL_FRONT);
   glEnable(GL_CULL_FACE);
   DrawMesh();
-  for (int unit = planarProgram_ ? 2 : 0; unit >= 0; --unit) {
+  for (int unit = planarProgram_ ? 1 : 0; unit >= 0; --unit) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, 0);
   }
@@ -542,14 +542,12 @@ bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
   return true;
 }
 
-// Texture unit 0 holds the picture (Y' of a planar frame), 1 and 2 the
-// planar frame's Cb and Cr.
+// Texture unit 0 holds the picture (Y' of a planar frame), 1 the planar
+// frame's Cb and Cr.
 void COpenglRender::BindTextures() {
   if (planarProgram_) {
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, chromaTextures_[0]);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, chromaTextures_[1]);
+    glBindTexture(GL_TEXTURE_2D, chromaTexture_);
     glActiveTexture(GL_TEXTURE0);
   }
   glBindTexture(GL_TEXTURE_2D, texture_);
@@ -624,34 +622,41 @@ void COpenglRender::UploadTexture(const VideoFrame& frame) {
   ++statistics_.textureUploads;
 }
 
-// A planar frame's three planes, each into its one-channel texture; counts
-// as one upload.
+// A planar frame's Y' plane into its texture, Cb and Cr woven into theirs;
+// counts as one upload.
 void COpenglRender::UploadPlanes(const VideoFrame& frame) {
   if (!frame.planes[1] || !frame.planes[2]) return;
   const int chromaWidth = (frameLayout_.width + 1) / 2;
   const int chromaHeight = (frameLayout_.height + 1) / 2;
+  chromaPairs_.resize(static_cast<std::size_t>(chromaWidth) * chromaHeight * 2);
+  render::InterleaveChroma(frame.planes[1], frame.planes[2], frameLayout_.chromaRowPixels,
+                           chromaWidth, chromaHeight, chromaPairs_.data());
   struct Plane {
     unsigned texture;
     GLenum unit;
+    GLint internalFormat;
+    GLenum format;
     int width, height, rowPixels;
+    const std::uint8_t* pixels;
   };
-  const Plane planes[3] = {
-      {texture_, GL_TEXTURE0, frameLayout_.width, frameLayout_.height, frameLayout_.rowPixels},
-      {chromaTextures_[0], GL_TEXTURE1, chromaWidth, chromaHeight, frameLayout_.chromaRowPixels},
-      {chromaTextures_[1], GL_TEXTURE2, chromaWidth, chromaHeight, frameLayout_.chromaRowPixels}};
-  // Rows of one-byte samples need not start on four-byte boundaries.
+  const Plane planes[2] = {
+      {chromaTexture_, GL_TEXTURE1, GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA, chromaWidth,
+       chromaHeight, chromaWidth, chromaPairs_.data()},
+      {texture_, GL_TEXTURE0, GL_LUMINANCE8, GL_LUMINANCE, frameLayout_.width,
+       frameLayout_.height, frameLayout_.rowPixels, frame.planes[0]}};
+  // Rows of one- and two-byte samples need not start on four-byte
+  // boundaries.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (int i = 2; i >= 0; --i) {
-    const Plane& plane = planes[i];
+  for (const Plane& plane : planes) {
     glActiveTexture(plane.unit);
     glBindTexture(GL_TEXTURE_2D, plane.texture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, plane.rowPixels);
     if (fullUploadPending_)
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8, plane.width, plane.height, 0, GL_LUMINANCE,
-                   GL_UNSIGNED_BYTE, frame.planes[i]);
+      glTexImage2D(GL_TEXTURE_2D, 0, plane.internalFormat, plane.width, plane.height, 0,
+                   plane.format, GL_UNSIGNED_BYTE, plane.pixels);
     else
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, GL_LUMINANCE,
-                      GL_UNSIGNED_BYTE, frame.planes[i]);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, plane.width, plane.height, plane.format,
+                      GL_UNSIGNED_BYTE, plane.pixels);
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   fullUploadPending_ = false;

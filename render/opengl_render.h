@@ -288,9 +288,10 @@ class COpenglRender {
   LensProgram lensPrograms_[2];
   render::SeamPartition seamPartition_;
   bool partitioned_ = false;
-  // Planar frames: the Cb and Cr textures (Y' is texture_), and whether
-  // the program is the planar one.
-  unsigned chromaTextures_[2] = {};
+  // Planar frames: the Cb/Cr texture (Y' is texture_), the planes woven
+  // for it, and whether the program is the planar one.
+  unsigned chromaTexture_ = 0;
+  std::vector<std::uint8_t> chromaPairs_;
   bool planarProgram_ = false;
   const std::uint16_t* indexSource_ = nullptr;
   int indexCountInUse_ = 0;

@@ -68,20 +68,19 @@ inline constexpr const char* kStitchedFragment =
     "gl_FragColor.a = 0.0;\n"
     "}\n";
 
-// Planar frames: Y', Cb and Cr in three one-channel textures (units 0, 1,
-// 2; the chroma ones half size, so the same coordinates address them),
-// turned into RGB after sampling. Each sample is clamped as an RGB texel
-// would be before two lenses are blended.
+// Planar frames: Y' in a one-channel texture (unit 0), Cb and Cr in the
+// luminance and alpha of a half-size one (unit 1, addressed by the same
+// coordinates), turned into RGB after sampling. Each sample is clamped as
+// an RGB texel would be before two lenses are blended.
 inline constexpr const char* kPlanarSampling =
     "uniform sampler2D sTextureY;\n"
-    "uniform sampler2D sTextureU;\n"
-    "uniform sampler2D sTextureV;\n"
+    "uniform sampler2D sTextureCbCr;\n"
     "uniform mat3 u_YuvToRgb;\n"
     "uniform vec3 u_YuvOffset;\n"
     "vec4 samplePicture(vec2 uv)\n"
     "{\n"
-    "vec3 yuv = vec3(texture2D(sTextureY, uv).r, texture2D(sTextureU, uv).r,\n"
-    "                texture2D(sTextureV, uv).r);\n"
+    "vec4 cbcr = texture2D(sTextureCbCr, uv);\n"
+    "vec3 yuv = vec3(texture2D(sTextureY, uv).r, cbcr.r, cbcr.a);\n"
     "return vec4(clamp(u_YuvToRgb * (yuv - u_YuvOffset), 0.0, 1.0), 1.0);\n"
     "}\n";
 
