@@ -3,7 +3,6 @@
 #include <new>
 
 #include "stitch/map_math.h"
-#include "stitch/parallel_rows.h"
 #include "stitch/photo_orientation.h"
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_map.h"
@@ -56,6 +55,7 @@ FrameStitcher::Status FrameStitcher::create(const VideoCalibration& calibration,
     if (!build_table(calibration, width, height, made->output_width_, made->output_height_,
                      static_cast<stitch::PhotoOrientation>(rotation), made->table_))
       return Status::kUnsupportedFrame;
+    prepare_scratch(made->table_, made->scratch_);
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;
   }
@@ -70,16 +70,14 @@ bool FrameStitcher::stitch(const stitch::Yuv420View& source,
   if (source.y == nullptr || source.u == nullptr || source.v == nullptr || output.y == nullptr ||
       output.u == nullptr || output.v == nullptr)
     return false;
-  // Decoders keep their strides for a stream: the offsets are worked out once.
-  if (!bound_to(table_, source)) {
-    try {
-      if (!bind_strides(table_, source.y_stride, source.u_stride, source.v_stride)) return false;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
+  if (!bound_to(table_, source) &&
+      !bind_strides(table_, source.y_stride, source.u_stride, source.v_stride))
+    return false;
+  try {
+    remap_frame(table_, source, output, scratch_);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  stitch::for_each_row_band(output_height_ / 2, stitch::row_thread_count(),
-                            [&](int begin, int end) { remap_rows(table_, source, output, begin, end); });
   return true;
 }
 
