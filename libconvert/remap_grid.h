@@ -22,15 +22,22 @@ inline std::int32_t to_unit(std::int32_t fixed, int unit_shift) {
   return (fixed + ((1 << unit_shift) >> 1)) >> unit_shift;
 }
 
-// The x, y pairs of output row `row`'s nodes: the node rows above and below
-// it mixed.
-inline void interpolate_row(const RemapPlane& plane, int row, std::int32_t* out) {
+// The x, y pairs of output row `row`'s nodes [first, end) (at their places
+// in out): the node rows above and below it mixed.
+inline void interpolate_nodes(const RemapPlane& plane, int row, int first, int end,
+                              std::int32_t* out) {
   const int node_row = row >> kCellShift;
   const int step = row & (kRemapCell - 1);
   const std::size_t pairs = 2 * static_cast<std::size_t>(plane.node_columns);
   const std::int32_t* above = plane.nodes.data() + static_cast<std::size_t>(node_row) * pairs;
   const std::int32_t* below = above + pairs;
-  for (std::size_t i = 0; i < pairs; ++i) out[i] = between(above[i], below[i], step);
+  for (std::size_t i = 2 * static_cast<std::size_t>(first); i < 2 * static_cast<std::size_t>(end);
+       ++i)
+    out[i] = between(above[i], below[i], step);
+}
+
+inline void interpolate_row(const RemapPlane& plane, int row, std::int32_t* out) {
+  interpolate_nodes(plane, row, 0, plane.node_columns, out);
 }
 
 // The interpolated position (x and y in the plane's unit) of column

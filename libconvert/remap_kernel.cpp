@@ -1,9 +1,9 @@
 // The per-frame pass over a remap table: for each output row, the grid's
 // positions plus each sample's correction give the reads; then the reads
 // off the grid and the cross-fades. The vector kernel pairs the source's
-// rows first and then does eight samples at a time with AVX2 gathers (one
-// 4-byte gather a sample); the portable one reads the source as it is with
-// the same integer steps, one sample at a time.
+// rows first and then does eight samples at a time with AVX2 (one 4-byte
+// read a sample); the portable one reads the source as it is with the same
+// integer steps, one sample at a time.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -152,6 +152,23 @@ __attribute__((target("avx2"))) inline __m256i load_eight_bytes(const std::uint8
   return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
 }
 
+// Four bytes at each of eight element indices of a paired plane. Eight
+// plain loads: this processor's gather instruction takes longer than they
+// do, and holds up the instructions behind it.
+__attribute__((target("avx2"))) inline __m256i read_eight(const std::uint16_t* pairs,
+                                                          __m256i index) {
+  alignas(32) std::int32_t at[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  const auto word = [pairs](std::int32_t i) {
+    std::int32_t value;
+    std::memcpy(&value, pairs + i, sizeof value);
+    return value;
+  };
+  const __m128i low = _mm_setr_epi32(word(at[0]), word(at[1]), word(at[2]), word(at[3]));
+  const __m128i high = _mm_setr_epi32(word(at[4]), word(at[5]), word(at[6]), word(at[7]));
+  return _mm256_set_m128i(high, low);
+}
+
 // Eight bilinear taps at element indices of the paired luma rows (lanes off
 // `seen` give 0): one gather of the four bytes of each tap, the mix in
 // 32-bit lanes.
@@ -167,8 +184,7 @@ __attribute__((target("avx2"))) inline __m256i bilinear_eight(const std::uint16_
                                                  -128, 13, -128, 15, -128, 1, -128, 3, -128, 5,
                                                  -128, 7, -128, 9, -128, 11, -128, 13, -128, 15,
                                                  -128);
-  const __m256i tap = _mm256_mask_i32gather_epi32(
-      _mm256_setzero_si256(), reinterpret_cast<const int*>(pairs), index, seen, 2);
+  const __m256i tap = _mm256_and_si256(read_eight(pairs, _mm256_and_si256(index, seen)), seen);
   const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), fx),
                                      _mm256_slli_epi32(fx, 16));
   const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(tap, top_spread), wx);
@@ -185,8 +201,7 @@ __attribute__((target("avx2"))) inline __m256i bilinear_eight(const std::uint16_
 __attribute__((target("avx2"))) inline __m256i chroma_eight(const std::uint16_t* pairs,
                                                             __m256i index, __m256i seen) {
   const __m256i neutral = _mm256_set1_epi32(kNeutralChroma | (kNeutralChroma << 8));
-  return _mm256_mask_i32gather_epi32(neutral, reinterpret_cast<const int*>(pairs), index, seen,
-                                     2);
+  return _mm256_blendv_epi8(neutral, read_eight(pairs, _mm256_and_si256(index, seen)), seen);
 }
 
 __attribute__((target("avx2"))) inline void store_chroma_eight(__m256i samples, std::uint8_t* u,
@@ -249,12 +264,12 @@ __attribute__((target("avx2"))) void luma_grid_avx2(const RemapPlane& plane,
                                                     const std::int32_t* row_nodes,
                                                     const std::int8_t* correction,
                                                     const std::uint16_t* pairs,
-                                                    const stitch::Yuv420View& source,
-                                                    std::uint8_t* out) {
+                                                    const stitch::Yuv420View& source, int begin,
+                                                    int end, std::uint8_t* out) {
   const __m256i low_byte = _mm256_set1_epi32(0xFF);
   const __m256i width = _mm256_set1_epi32(plane.source_columns);
-  int column = 0;
-  for (; column + kLanes <= plane.columns; column += kLanes) {
+  int column = begin;
+  for (; column + kLanes <= end; column += kLanes) {
     const EightReads reads =
         grid_eight<0>(row_nodes + 2 * (column >> remap_grid::kCellShift), correction + 2 * column);
     const __m256i index = _mm256_add_epi32(
@@ -263,8 +278,7 @@ __attribute__((target("avx2"))) void luma_grid_avx2(const RemapPlane& plane,
                                _mm256_and_si256(reads.y, low_byte)),
                 out + column);
   }
-  luma_grid_scalar(plane, row_nodes, correction, source.y, source.y_stride, column, plane.columns,
-                   out);
+  luma_grid_scalar(plane, row_nodes, correction, source.y, source.y_stride, column, end, out);
 }
 
 __attribute__((target("avx2"))) void chroma_grid_avx2(const RemapPlane& plane,
@@ -272,17 +286,18 @@ __attribute__((target("avx2"))) void chroma_grid_avx2(const RemapPlane& plane,
                                                       const std::int8_t* correction,
                                                       const std::uint16_t* pairs,
                                                       const stitch::Yuv420View& source,
-                                                      std::uint8_t* u, std::uint8_t* v) {
+                                                      int begin, int end, std::uint8_t* u,
+                                                      std::uint8_t* v) {
   const __m256i width = _mm256_set1_epi32(plane.source_columns);
-  int column = 0;
-  for (; column + kLanes <= plane.columns; column += kLanes) {
+  int column = begin;
+  for (; column + kLanes <= end; column += kLanes) {
     const EightReads reads =
         grid_eight<8>(row_nodes + 2 * (column >> remap_grid::kCellShift), correction + 2 * column);
     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(reads.y, width), reads.x);
     store_chroma_eight(chroma_eight(pairs, index, reads.seen), u + column, v + column);
   }
   chroma_grid_scalar(plane, row_nodes, correction, source.u, source.v, source.u_stride, column,
-                     plane.columns, u, v);
+                     end, u, v);
 }
 
 // Eight cross-fades of from to to, t of width: the integer rounding of
@@ -370,19 +385,11 @@ __attribute__((target("avx2"))) void chroma_fades_avx2(const RemapPlane& plane, 
 
 // ---- Rows ----------------------------------------------------------------
 
-// Null pairs: the portable kernel.
-void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source,
-                    const std::uint16_t* pairs, int row, std::int32_t* row_nodes,
-                    std::uint8_t* out) {
-  const RemapPlane& plane = table.luma;
+// What the grid leaves to a row: its reads off the grid, then its
+// cross-fades. Null pairs: one at a time.
+void finish_luma_row(const RemapPlane& plane, const stitch::Yuv420View& source,
+                     const std::uint16_t* pairs, int row, std::uint8_t* out) {
   const std::size_t first = static_cast<std::size_t>(row) * plane.columns;
-  const std::int8_t* correction = plane.correction.data() + 2 * first;
-  remap_grid::interpolate_row(plane, row, row_nodes);
-  if (pairs != nullptr)
-    luma_grid_avx2(plane, row_nodes, correction, pairs, source, out);
-  else
-    luma_grid_scalar(plane, row_nodes, correction, source.y, source.y_stride, 0, plane.columns,
-                     out);
   for (std::uint32_t e = plane.exception_rows[static_cast<std::size_t>(row)];
        e < plane.exception_rows[static_cast<std::size_t>(row) + 1]; ++e)
     out[plane.exception_index[e] - first] =
@@ -396,18 +403,9 @@ void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source,
     luma_fade_scalar(plane.fades, f, source.y, source.y_stride, first, out);
 }
 
-void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
-                      const std::uint16_t* pairs, int row, std::int32_t* row_nodes,
-                      std::uint8_t* u, std::uint8_t* v) {
-  const RemapPlane& plane = table.chroma;
+void finish_chroma_row(const RemapPlane& plane, const stitch::Yuv420View& source,
+                       const std::uint16_t* pairs, int row, std::uint8_t* u, std::uint8_t* v) {
   const std::size_t first = static_cast<std::size_t>(row) * plane.columns;
-  const std::int8_t* correction = plane.correction.data() + 2 * first;
-  remap_grid::interpolate_row(plane, row, row_nodes);
-  if (pairs != nullptr)
-    chroma_grid_avx2(plane, row_nodes, correction, pairs, source, u, v);
-  else
-    chroma_grid_scalar(plane, row_nodes, correction, source.u, source.v, source.u_stride, 0,
-                       plane.columns, u, v);
   for (std::uint32_t e = plane.exception_rows[static_cast<std::size_t>(row)];
        e < plane.exception_rows[static_cast<std::size_t>(row) + 1]; ++e) {
     const std::size_t column = plane.exception_index[e] - first;
@@ -422,6 +420,77 @@ void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
   for (std::uint32_t f = plane.fades.rows[static_cast<std::size_t>(row)];
        f < plane.fades.rows[static_cast<std::size_t>(row) + 1]; ++f)
     chroma_fade_scalar(plane.fades, f, source.u, source.v, source.u_stride, first, u, v);
+}
+
+// The portable kernel: row after row.
+void remap_portable(const RemapTable& table, const stitch::Yuv420View& source,
+                    const stitch::Yuv420Target& output, std::int32_t* row_nodes) {
+  const RemapPlane& luma = table.luma;
+  for (int row = 0; row < luma.rows; ++row) {
+    std::uint8_t* out = output.y + row * output.y_stride;
+    remap_grid::interpolate_row(luma, row, row_nodes);
+    luma_grid_scalar(luma, row_nodes,
+                     luma.correction.data() + 2 * static_cast<std::size_t>(row) * luma.columns,
+                     source.y, source.y_stride, 0, luma.columns, out);
+    finish_luma_row(luma, source, nullptr, row, out);
+  }
+  const RemapPlane& chroma = table.chroma;
+  for (int row = 0; row < chroma.rows; ++row) {
+    std::uint8_t* u = output.u + row * output.u_stride;
+    std::uint8_t* v = output.v + row * output.v_stride;
+    remap_grid::interpolate_row(chroma, row, row_nodes);
+    chroma_grid_scalar(chroma, row_nodes,
+                       chroma.correction.data() + 2 * static_cast<std::size_t>(row) * chroma.columns,
+                       source.u, source.v, source.u_stride, 0, chroma.columns, u, v);
+    finish_chroma_row(chroma, source, nullptr, row, u, v);
+  }
+}
+
+// The vector kernel's grid reads go down the output in bands this many
+// samples wide: the source rows that one output row of a band reads are
+// read again by the next, and are still in the nearest cache then (along
+// whole rows they would not be).
+constexpr int kBandColumns = 64;
+
+// The first and end node of the band [begin, end).
+void band_nodes(int begin, int end, int& first_node, int& end_node) {
+  first_node = begin >> remap_grid::kCellShift;
+  end_node = ((end - 1) >> remap_grid::kCellShift) + 2;
+}
+
+void remap_vector(const RemapTable& table, const stitch::Yuv420View& source,
+                  const stitch::Yuv420Target& output, const std::uint16_t* luma_pairs,
+                  const std::uint16_t* chroma_pairs, std::int32_t* row_nodes) {
+  const RemapPlane& luma = table.luma;
+  for (int begin = 0; begin < luma.columns; begin += kBandColumns) {
+    const int end = std::min(begin + kBandColumns, luma.columns);
+    int first_node = 0, end_node = 0;
+    band_nodes(begin, end, first_node, end_node);
+    for (int row = 0; row < luma.rows; ++row) {
+      remap_grid::interpolate_nodes(luma, row, first_node, end_node, row_nodes);
+      luma_grid_avx2(luma, row_nodes,
+                     luma.correction.data() + 2 * static_cast<std::size_t>(row) * luma.columns,
+                     luma_pairs, source, begin, end, output.y + row * output.y_stride);
+    }
+  }
+  const RemapPlane& chroma = table.chroma;
+  for (int begin = 0; begin < chroma.columns; begin += kBandColumns) {
+    const int end = std::min(begin + kBandColumns, chroma.columns);
+    int first_node = 0, end_node = 0;
+    band_nodes(begin, end, first_node, end_node);
+    for (int row = 0; row < chroma.rows; ++row) {
+      remap_grid::interpolate_nodes(chroma, row, first_node, end_node, row_nodes);
+      chroma_grid_avx2(chroma, row_nodes,
+                       chroma.correction.data() + 2 * static_cast<std::size_t>(row) * chroma.columns,
+                       chroma_pairs, source, begin, end, output.u + row * output.u_stride,
+                       output.v + row * output.v_stride);
+    }
+  }
+  for (int row = 0; row < luma.rows; ++row)
+    finish_luma_row(luma, source, luma_pairs, row, output.y + row * output.y_stride);
+  for (int row = 0; row < chroma.rows; ++row)
+    finish_chroma_row(chroma, source, chroma_pairs, row, output.u + row * output.u_stride,
+                      output.v + row * output.v_stride);
 }
 
 // Slack after a paired plane: a 4-byte read at its last element.
@@ -462,13 +531,10 @@ void remap_frame(const RemapTable& table, const stitch::Yuv420View& source,
   }
   // One row of interpolated nodes, for the wider (luma) plane.
   std::vector<std::int32_t> row_nodes(2 * static_cast<std::size_t>(table.luma.node_columns));
-  for (int pair = 0; pair < table.height / 2; ++pair) {
-    for (int row = 2 * pair; row < 2 * pair + 2; ++row)
-      remap_luma_row(table, source, luma_pairs, row, row_nodes.data(),
-                     output.y + row * output.y_stride);
-    remap_chroma_row(table, source, chroma_pairs, pair, row_nodes.data(),
-                     output.u + pair * output.u_stride, output.v + pair * output.v_stride);
-  }
+  if (vector)
+    remap_vector(table, source, output, luma_pairs, chroma_pairs, row_nodes.data());
+  else
+    remap_portable(table, source, output, row_nodes.data());
 }
 
 }  // namespace convert
