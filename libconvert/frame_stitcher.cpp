@@ -55,7 +55,6 @@ FrameStitcher::Status FrameStitcher::create(const VideoCalibration& calibration,
     if (!build_table(calibration, width, height, made->output_width_, made->output_height_,
                      static_cast<stitch::PhotoOrientation>(rotation), made->table_))
       return Status::kUnsupportedFrame;
-    prepare_scratch(made->table_, made->scratch_);
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;
   }
@@ -70,14 +69,15 @@ bool FrameStitcher::stitch(const stitch::Yuv420View& source,
   if (source.y == nullptr || source.u == nullptr || source.v == nullptr || output.y == nullptr ||
       output.u == nullptr || output.v == nullptr)
     return false;
-  if (!bound_to(table_, source) &&
-      !bind_strides(table_, source.y_stride, source.u_stride, source.v_stride))
-    return false;
-  try {
-    remap_frame(table_, source, output, scratch_);
-  } catch (const std::bad_alloc&) {
-    return false;
+  // Decoders keep their strides for a stream: the offsets are worked out once.
+  if (!bound_to(table_, source)) {
+    try {
+      if (!bind_strides(table_, source.y_stride, source.u_stride, source.v_stride)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
+  remap_rows(table_, source, output, 0, output_height_ / 2);
   return true;
 }
 

@@ -48,7 +48,6 @@ class FrameStitcher {
   int output_width_ = 0;
   int output_height_ = 0;
   RemapTable table_;
-  RemapScratch scratch_;
 };
 
 }  // namespace convert

@@ -1,11 +1,12 @@
 #include "libconvert/remap_table.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
 
-#include "libconvert/remap_grid.h"
 #include "stitch/dual_lens_photo_layout.h"
 #include "stitch/dual_lens_photo_map.h"
 #include "stitch/parallel_rows.h"
@@ -18,15 +19,10 @@ namespace {
 constexpr int kLumaBlendLimit = 48;
 constexpr int kChromaBlendLimit = 24;
 constexpr int kWeightOne = 256;
+constexpr std::uint8_t kBlackLuma = 0;
+constexpr std::uint8_t kNeutralChroma = 128;
 
-// A fade while the reads are built, one row at a time.
-struct Fade {
-  std::uint32_t index;
-  std::uint32_t at;
-  std::uint16_t weights;
-  std::uint8_t t;
-  std::uint8_t width;
-};
+using Fade = RemapTable::Fade;
 
 std::uint32_t pack(int low, int high) {
   return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
@@ -40,7 +36,7 @@ std::uint16_t pack_weights(int fx, int fy) {
 }
 
 struct LumaTap {
-  std::uint32_t at = RemapReads::kBlack;
+  std::uint32_t at = RemapTable::kBlack;
   std::uint16_t weights = 0;
 };
 
@@ -139,7 +135,7 @@ void dual_lens_row(const DualLensLayout& layout, const std::vector<stitch::Layou
 }
 
 void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                             RemapReads& table, std::vector<Fade>& fades) {
+                             RemapTable& table, std::vector<Fade>& fades) {
   const std::size_t first = static_cast<std::size_t>(row) * table.width;
   dual_lens_row(
       layout, layout.luma_runs, row, table.width,
@@ -152,61 +148,234 @@ void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& re
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         const LumaTap tap = reader.luma(lens, strip_row, strip_column);
         fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
-                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
+                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
       });
 }
 
 void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                               RemapReads& table, std::vector<Fade>& fades) {
+                               RemapTable& table, std::vector<Fade>& fades) {
   const int columns = table.width / 2;
   const std::size_t first = static_cast<std::size_t>(row) * columns;
   dual_lens_row(
       layout, layout.chroma_runs, row, columns,
       [&](int column, int lens, int strip_row, int strip_column) {
         table.chroma_at[first + column] = lens == stitch::kNoLens
-                                              ? RemapReads::kBlack
+                                              ? RemapTable::kBlack
                                               : reader.chroma(lens, strip_row, strip_column);
       },
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         fades.push_back({static_cast<std::uint32_t>(first + column),
                          reader.chroma(lens, strip_row, strip_column), 0,
-                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
+                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
       });
 }
 
 // The per-row fade lists, joined in row order, with each row's start.
-void join_fades(const std::vector<std::vector<Fade>>& rows, RemapFades& fades) {
-  fades = {};
-  fades.rows.assign(rows.size() + 1, 0);
+void join_fades(const std::vector<std::vector<Fade>>& rows, std::vector<Fade>& fades,
+                std::vector<std::uint32_t>& row_starts) {
+  std::size_t total = 0;
+  for (const auto& row : rows) total += row.size();
+  fades.clear();
+  fades.reserve(total);
+  row_starts.assign(rows.size() + 1, 0);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    fades.rows[r] = static_cast<std::uint32_t>(fades.size());
-    for (const Fade& fade : rows[r]) {
-      fades.index.push_back(fade.index);
-      fades.at.push_back(fade.at);
-      fades.weights.push_back(fade.weights);
-      fades.t.push_back(fade.t);
-      fades.width.push_back(fade.width);
-    }
+    row_starts[r] = static_cast<std::uint32_t>(fades.size());
+    fades.insert(fades.end(), rows[r].begin(), rows[r].end());
   }
-  fades.rows[rows.size()] = static_cast<std::uint32_t>(fades.size());
+  row_starts[rows.size()] = static_cast<std::uint32_t>(fades.size());
 }
 
-void size_table(RemapReads& table, int source_width, int source_height, int width, int height) {
+void size_table(RemapTable& table, int source_width, int source_height, int width, int height) {
   table.width = width;
   table.height = height;
   table.source_width = source_width;
   table.source_height = source_height;
   const auto pixels = static_cast<std::size_t>(width) * height;
-  table.luma_at.assign(pixels, RemapReads::kBlack);
+  table.luma_at.assign(pixels, RemapTable::kBlack);
   table.luma_weights.assign(pixels, 0);
-  table.chroma_at.assign(static_cast<std::size_t>(width / 2) * (height / 2), RemapReads::kBlack);
+  table.luma_reads = {};
+  table.chroma_reads = {};
+  table.chroma_at.assign(static_cast<std::size_t>(width / 2) * (height / 2), RemapTable::kBlack);
+}
+
+// ---- The remap ----------------------------------------------------------
+
+std::ptrdiff_t offset_of(std::uint32_t at, std::ptrdiff_t stride) {
+  return static_cast<std::ptrdiff_t>(at >> 16) * stride + (at & 0xFFFFu);
+}
+
+// The bilinear mix, in the same integer steps as the vector code.
+inline std::uint8_t mix(std::int32_t p00, std::int32_t p01, std::int32_t p10, std::int32_t p11,
+                        std::uint16_t weights) {
+  const std::int32_t fx = weights & 0xFF;
+  const std::int32_t fy = weights >> 8;
+  const std::int32_t top = p00 * (kWeightOne - fx) + p01 * fx;
+  const std::int32_t bottom = p10 * (kWeightOne - fx) + p11 * fx;
+  return static_cast<std::uint8_t>((top * kWeightOne + (bottom - top) * fy + 32768) >> 16);
+}
+
+inline std::uint8_t bilinear(const std::uint8_t* p, std::ptrdiff_t stride, std::uint16_t weights) {
+  return mix(p[0], p[1], p[stride], p[stride + 1], weights);
+}
+
+inline std::uint8_t bilinear(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at,
+                             std::uint16_t weights) {
+  return bilinear(plane + offset_of(at, stride), stride, weights);
+}
+
+void luma_row_scalar(const std::uint8_t* plane, std::ptrdiff_t stride, const std::int32_t* offsets,
+                     const std::uint16_t* weights, int count, std::uint8_t* out) {
+  for (int i = 0; i < count; ++i)
+    out[i] = offsets[i] < 0 ? kBlackLuma : bilinear(plane + offsets[i], stride, weights[i]);
+}
+
+// Stores eight 32-bit lanes holding values 0..255 as eight bytes.
+__attribute__((target("avx2"))) inline void store_eight(__m256i lanes, std::uint8_t* out) {
+  const __m256i words = _mm256_packus_epi32(lanes, lanes);
+  const __m256i bytes = _mm256_packus_epi16(words, words);
+  const auto first_four = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 0));
+  const auto last_four = static_cast<std::uint32_t>(_mm256_extract_epi32(bytes, 4));
+  std::memcpy(out, &first_four, 4);
+  std::memcpy(out + 4, &last_four, 4);
+}
+
+// Eight taps at a time: two gathers of four bytes (the top and bottom pairs
+// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 gather
+// nothing and come out black.
+__attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
+                                                   std::ptrdiff_t stride,
+                                                   const std::int32_t* offsets,
+                                                   const std::uint16_t* weights, int count,
+                                                   std::uint8_t* out) {
+  const __m256i one = _mm256_set1_epi32(kWeightOne);
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  const __m256i half = _mm256_set1_epi32(32768);
+  const __m256i none = _mm256_set1_epi32(-1);
+  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
+  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
+                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
+                                          8, -128, 9, -128, 12, -128, 13, -128);
+  const auto* top_row = reinterpret_cast<const int*>(plane);
+  const auto* bottom_row = reinterpret_cast<const int*>(plane + stride);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+    const __m256i seen = _mm256_cmpgt_epi32(offset, none);
+    const __m256i top = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), top_row, offset, seen, 1);
+    const __m256i bottom =
+        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bottom_row, offset, seen, 1);
+    const __m256i w =
+        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
+    const __m256i fx = _mm256_and_si256(w, low_byte);
+    const __m256i fy = _mm256_srli_epi32(w, 8);
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
+    const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
+    const __m256i mixed = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
+                                          _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
+                         half),
+        16);
+    store_eight(mixed, out + i);
+  }
+  luma_row_scalar(plane, stride, offsets + i, weights + i, count - i, out + i);
+}
+
+bool has_avx2() {
+  static const bool available = __builtin_cpu_supports("avx2") != 0;
+  return available;
+}
+
+void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
+                    bool vector, std::uint8_t* out) {
+  const std::size_t first = static_cast<std::size_t>(row) * table.width;
+  const RemapTable::BoundReads& reads = table.luma_reads;
+  const std::int32_t* offsets = reads.offset.data() + first;
+  const std::uint16_t* weights = table.luma_weights.data() + first;
+  if (vector)
+    luma_row_avx2(source.y, source.y_stride, offsets, weights, table.width, out);
+  else
+    luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
+  for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
+    const std::uint32_t index = reads.edges[e];
+    out[index - first] = bilinear(source.y, source.y_stride, table.luma_at[index], table.luma_weights[index]);
+  }
+  for (std::uint32_t f = table.luma_fade_rows[row]; f < table.luma_fade_rows[row + 1]; ++f) {
+    const Fade& fade = table.luma_fades[f];
+    std::uint8_t& sample = out[fade.index - first];
+    sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fade.at, fade.weights),
+                                fade.t, fade.width);
+  }
+}
+
+inline std::uint8_t nearest(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at) {
+  return plane[static_cast<std::ptrdiff_t>(at >> 16) * stride + (at & 0xFFFFu)];
+}
+
+void chroma_row_scalar(const std::uint8_t* u_plane, const std::uint8_t* v_plane,
+                       const std::int32_t* offsets, int count, std::uint8_t* u,
+                       std::uint8_t* v) {
+  for (int i = 0; i < count; ++i) {
+    u[i] = offsets[i] < 0 ? kNeutralChroma : u_plane[offsets[i]];
+    v[i] = offsets[i] < 0 ? kNeutralChroma : v_plane[offsets[i]];
+  }
+}
+
+// Eight samples of each plane at a time, gathered four bytes a lane; lanes
+// with offset -1 keep the neutral value.
+__attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane,
+                                                     const std::uint8_t* v_plane,
+                                                     const std::int32_t* offsets, int count,
+                                                     std::uint8_t* u, std::uint8_t* v) {
+  const __m256i neutral = _mm256_set1_epi32(kNeutralChroma);
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  const __m256i none = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+    const __m256i seen = _mm256_cmpgt_epi32(offset, none);
+    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
+                                     neutral, reinterpret_cast<const int*>(u_plane), offset, seen, 1),
+                                 low_byte),
+                u + i);
+    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
+                                     neutral, reinterpret_cast<const int*>(v_plane), offset, seen, 1),
+                                 low_byte),
+                v + i);
+  }
+  chroma_row_scalar(u_plane, v_plane, offsets + i, count - i, u + i, v + i);
+}
+
+void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
+                      bool vector, std::uint8_t* u, std::uint8_t* v) {
+  const int columns = table.width / 2;
+  const std::size_t first = static_cast<std::size_t>(row) * columns;
+  const RemapTable::BoundReads& reads = table.chroma_reads;
+  const std::int32_t* offsets = reads.offset.data() + first;
+  if (vector)
+    chroma_row_avx2(source.u, source.v, offsets, columns, u, v);
+  else
+    chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
+  for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
+    const std::uint32_t index = reads.edges[e];
+    u[index - first] = nearest(source.u, source.u_stride, table.chroma_at[index]);
+    v[index - first] = nearest(source.v, source.v_stride, table.chroma_at[index]);
+  }
+  for (std::uint32_t f = table.chroma_fade_rows[row]; f < table.chroma_fade_rows[row + 1]; ++f) {
+    const Fade& fade = table.chroma_fades[f];
+    const std::size_t column = fade.index - first;
+    u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fade.at), fade.t,
+                                   fade.width);
+    v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fade.at), fade.t,
+                                   fade.width);
+  }
 }
 
 }  // namespace
 
-bool build_dual_lens_reads(const stitch::DualLensCalibration& calibration, int source_width,
+bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
                            int source_height, int width, int height,
-                           stitch::PhotoOrientation orientation, RemapReads& table) {
+                           stitch::PhotoOrientation orientation, RemapTable& table) {
   DualLensLayout layout;
   if (!stitch::prepare_dual_lens_photo_geometry(calibration, source_width, source_height, width,
                                                 height, orientation, layout.geometry) ||
@@ -225,14 +394,14 @@ bool build_dual_lens_reads(const stitch::DualLensCalibration& calibration, int s
                                 chroma_fades[static_cast<std::size_t>(pair)]);
     }
   });
-  join_fades(luma_fades, table.luma_fades);
-  join_fades(chroma_fades, table.chroma_fades);
+  join_fades(luma_fades, table.luma_fades, table.luma_fade_rows);
+  join_fades(chroma_fades, table.chroma_fades, table.chroma_fade_rows);
   return true;
 }
 
-bool build_single_lens_reads(int source_width, int source_height, int centre_x, int centre_y,
+bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
                              int radius, int width, int height,
-                             stitch::PhotoOrientation orientation, RemapReads& table) {
+                             stitch::PhotoOrientation orientation, RemapTable& table) {
   std::vector<stitch::FixedMapPoint> map(static_cast<std::size_t>(width) * height);
   if (source_width < 2 || source_height < 2 ||
       !stitch::build_single_lens_photo_map(source_width, source_height, centre_x, centre_y, radius,
@@ -273,215 +442,90 @@ bool build_single_lens_reads(int source_width, int source_height, int centre_x, 
                std::min((p.y >> 8) / 2, source_height / 2 - 1));
     }
   }
-  table.luma_fades = {};
-  table.luma_fades.rows.assign(static_cast<std::size_t>(height) + 1, 0);
-  table.chroma_fades = {};
-  table.chroma_fades.rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
+  table.luma_fade_rows.assign(static_cast<std::size_t>(height) + 1, 0);
+  table.chroma_fade_rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
   return true;
 }
 
-
 namespace {
 
-// Nodes where no lens sees take the nearest seen node of their row, or the
-// row of the nearest node row with any, so that the grid runs on smoothly
-// past the edge of what is seen.
-void fill_unseen_nodes(RemapPlane& plane, std::vector<std::uint8_t>& seen) {
-  const auto columns = static_cast<std::size_t>(plane.node_columns);
-  const auto rows = static_cast<std::size_t>(plane.node_rows);
-  const auto copy = [&](std::size_t to, std::size_t from) {
-    plane.nodes[2 * to] = plane.nodes[2 * from];
-    plane.nodes[2 * to + 1] = plane.nodes[2 * from + 1];
-    seen[to] = 1;
-  };
-  std::vector<std::uint8_t> row_seen(rows, 0);
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t first = r * columns;
-    std::size_t last_seen = columns;
-    for (std::size_t j = 0; j < columns; ++j) {
-      if (seen[first + j]) {
-        last_seen = j;
-      } else if (last_seen < columns) {
-        copy(first + j, first + last_seen);
-        seen[first + j] = 2;  // filled from the left, not a source for the right-to-left pass
-      }
-    }
-    if (last_seen == columns) continue;
-    row_seen[r] = 1;
-    for (std::size_t j = columns; j-- > 0;) {
-      if (seen[first + j] == 1 && (j == 0 || !seen[first + j - 1])) {
-        for (std::size_t k = 0; k < j; ++k) copy(first + k, first + j);
-        break;
-      }
-    }
+// Offsets of one plane's reads: positions (kBlack: none) of an output of
+// `columns` per row, for a plane of plane_width x plane_rows with rows
+// `stride` apart, where a read spans `span_rows` rows of 4 bytes.
+void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int plane_width,
+                int plane_rows, std::ptrdiff_t stride, int span_rows,
+                RemapTable::BoundReads& reads) {
+  // The last byte a 4-byte read may touch: the plane's last pixel.
+  const std::ptrdiff_t last = (plane_rows - 1) * stride + plane_width - 1;
+  const std::ptrdiff_t reach = (span_rows - 1) * stride + 3;
+  const std::size_t rows = positions.size() / static_cast<std::size_t>(columns);
+  std::vector<std::int32_t> offsets(positions.size(), -1);
+  std::vector<std::vector<std::uint32_t>> edges(rows);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (positions[i] == RemapTable::kBlack) continue;
+    const std::ptrdiff_t offset = offset_of(positions[i], stride);
+    if (offset + reach > last)
+      edges[i / static_cast<std::size_t>(columns)].push_back(static_cast<std::uint32_t>(i));
+    else
+      offsets[i] = static_cast<std::int32_t>(offset);
   }
-  const auto copy_row = [&](std::size_t to, std::size_t from) {
-    std::copy_n(plane.nodes.begin() + static_cast<std::ptrdiff_t>(2 * from * columns), 2 * columns,
-                plane.nodes.begin() + static_cast<std::ptrdiff_t>(2 * to * columns));
-  };
-  for (std::size_t r = 1; r < rows; ++r)
-    if (!row_seen[r] && row_seen[r - 1]) {
-      copy_row(r, r - 1);
-      row_seen[r] = 1;
-    }
-  for (std::size_t r = rows - 1; r-- > 0;)
-    if (!row_seen[r] && row_seen[r + 1]) {
-      copy_row(r, r + 1);
-      row_seen[r] = 1;
-    }
-}
-
-// One plane of the compact table from its exact reads: positions `at` with
-// luma weights (null for chroma, read whole), a 4-byte read spanning
-// span_rows rows.
-void make_plane(int columns, int rows, int unit_shift, int source_columns, int source_rows,
-                int span_rows, const std::vector<std::uint32_t>& at, const std::uint16_t* weights,
-                const RemapFades& fades, RemapPlane& plane) {
-  plane = {};
-  plane.columns = columns;
-  plane.rows = rows;
-  plane.unit_shift = unit_shift;
-  plane.source_columns = source_columns;
-  plane.source_rows = source_rows;
-  plane.fades = fades;
-  if (columns <= 0 || rows <= 0) return;
-  plane.node_columns = remap_grid::node_count(columns);
-  plane.node_rows = remap_grid::node_count(rows);
-  // The exact position in the plane's unit.
-  const auto exact = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
-    if (at[i] == RemapReads::kBlack) return false;
-    x = static_cast<std::int32_t>(at[i] & 0xFFFFu);
-    y = static_cast<std::int32_t>(at[i] >> 16);
-    if (weights != nullptr) {
-      x = x * kWeightOne + (weights[i] & 0xFF);
-      y = y * kWeightOne + (weights[i] >> 8);
-    }
-    return true;
-  };
-  const auto nodes = static_cast<std::size_t>(plane.node_columns) * plane.node_rows;
-  plane.nodes.assign(2 * nodes, 0);
-  std::vector<std::uint8_t> seen(nodes, 0);
-  for (int i = 0; i < plane.node_rows; ++i) {
-    const int row = std::min(i * kRemapCell, rows - 1);
-    for (int j = 0; j < plane.node_columns; ++j) {
-      const int column = std::min(j * kRemapCell, columns - 1);
-      std::int32_t x = 0, y = 0;
-      const std::size_t node = static_cast<std::size_t>(i) * plane.node_columns + j;
-      if (!exact(static_cast<std::size_t>(row) * columns + column, x, y)) continue;
-      plane.nodes[2 * node] = x * (1 << unit_shift);
-      plane.nodes[2 * node + 1] = y * (1 << unit_shift);
-      seen[node] = 1;
-    }
+  reads.offset.swap(offsets);
+  reads.edges.clear();
+  reads.edge_rows.assign(rows + 1, 0);
+  for (std::size_t row = 0; row < rows; ++row) {
+    reads.edge_rows[row] = static_cast<std::uint32_t>(reads.edges.size());
+    reads.edges.insert(reads.edges.end(), edges[row].begin(), edges[row].end());
   }
-  fill_unseen_nodes(plane, seen);
-
-  const auto samples = static_cast<std::size_t>(columns) * rows;
-  plane.correction.assign(2 * samples, 0);
-  plane.exception_rows.assign(static_cast<std::size_t>(rows) + 1, 0);
-  std::vector<std::int32_t> row_nodes(2 * static_cast<std::size_t>(plane.node_columns));
-  const auto last_row = static_cast<std::uint32_t>(source_rows - 1);
-  const auto last_column = static_cast<std::uint32_t>(source_columns - 1);
-  for (int row = 0; row < rows; ++row) {
-    remap_grid::interpolate_row(plane, row, row_nodes.data());
-    plane.exception_rows[static_cast<std::size_t>(row)] =
-        static_cast<std::uint32_t>(plane.exception_index.size());
-    for (int column = 0; column < columns; ++column) {
-      const std::size_t i = static_cast<std::size_t>(row) * columns + column;
-      std::int8_t* correction = plane.correction.data() + 2 * i;
-      std::int32_t x = 0, y = 0;
-      correction[0] = RemapPlane::kOffGrid;
-      if (!exact(i, x, y)) continue;
-      std::int32_t px = 0, py = 0;
-      remap_grid::predict(row_nodes.data(), column, unit_shift, px, py);
-      const std::int32_t dx = x - px;
-      const std::int32_t dy = y - py;
-      // Four bytes read from the plane's last row could pass its end.
-      const bool edge = (at[i] >> 16) + static_cast<std::uint32_t>(span_rows - 1) >= last_row &&
-                        (at[i] & 0xFFFFu) + 3 > last_column;
-      if (edge || std::abs(dx) > std::numeric_limits<std::int8_t>::max() ||
-          std::abs(dy) > std::numeric_limits<std::int8_t>::max()) {
-        plane.exception_index.push_back(static_cast<std::uint32_t>(i));
-        plane.exception_at.push_back(at[i]);
-        plane.exception_weights.push_back(weights != nullptr ? weights[i] : 0);
-        continue;
-      }
-      correction[0] = static_cast<std::int8_t>(dx);
-      correction[1] = static_cast<std::int8_t>(dy);
-    }
-  }
-  plane.exception_rows[static_cast<std::size_t>(rows)] =
-      static_cast<std::uint32_t>(plane.exception_index.size());
+  reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
+  reads.stride = stride;
 }
 
 bool fits(std::ptrdiff_t stride, int width, int rows) {
   return stride >= width && stride * rows <= std::numeric_limits<std::int32_t>::max();
 }
 
-std::size_t plane_bytes(const RemapPlane& plane) {
-  const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
-  const RemapFades& fades = plane.fades;
-  return bytes(plane.nodes) + bytes(plane.correction) + bytes(plane.exception_index) +
-         bytes(plane.exception_at) + bytes(plane.exception_weights) +
-         bytes(plane.exception_rows) + bytes(fades.index) + bytes(fades.at) +
-         bytes(fades.weights) + bytes(fades.t) + bytes(fades.width) + bytes(fades.rows);
-}
-
 }  // namespace
-
-void make_remap_table(const RemapReads& reads, RemapTable& table) {
-  table = {};
-  table.width = reads.width;
-  table.height = reads.height;
-  table.source_width = reads.source_width;
-  table.source_height = reads.source_height;
-  constexpr int kLumaUnit = 0;    // 1/256 pixel
-  constexpr int kChromaUnit = 8;  // whole pixels
-  make_plane(reads.width, reads.height, kLumaUnit, reads.source_width, reads.source_height, 2,
-             reads.luma_at, reads.luma_weights.data(), reads.luma_fades, table.luma);
-  make_plane(reads.width / 2, reads.height / 2, kChromaUnit, reads.source_width / 2,
-             reads.source_height / 2, 1, reads.chroma_at, nullptr, reads.chroma_fades,
-             table.chroma);
-}
-
-bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
-                           int source_height, int width, int height,
-                           stitch::PhotoOrientation orientation, RemapTable& table) {
-  RemapReads reads;
-  if (!build_dual_lens_reads(calibration, source_width, source_height, width, height, orientation,
-                             reads))
-    return false;
-  make_remap_table(reads, table);
-  return true;
-}
-
-bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
-                             int radius, int width, int height,
-                             stitch::PhotoOrientation orientation, RemapTable& table) {
-  RemapReads reads;
-  if (!build_single_lens_reads(source_width, source_height, centre_x, centre_y, radius, width,
-                               height, orientation, reads))
-    return false;
-  make_remap_table(reads, table);
-  return true;
-}
 
 bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
                   std::ptrdiff_t v_stride) {
+  const int chroma_width = table.source_width / 2;
+  const int chroma_rows = table.source_height / 2;
   if (u_stride != v_stride || !fits(luma_stride, table.source_width, table.source_height) ||
-      !fits(u_stride, table.source_width / 2, table.source_height / 2))
+      !fits(u_stride, chroma_width, chroma_rows))
     return false;
-  table.luma_stride = luma_stride;
-  table.chroma_stride = u_stride;
+  bind_reads(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
+             table.luma_reads);
+  bind_reads(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
+             table.chroma_reads);
   return true;
 }
 
 bool bound_to(const RemapTable& table, const stitch::Yuv420View& source) {
-  return table.luma_stride != 0 && table.luma_stride == source.y_stride &&
-         table.chroma_stride == source.u_stride && source.v_stride == source.u_stride;
+  return table.luma_reads.stride == source.y_stride &&
+         table.chroma_reads.stride == source.u_stride && source.v_stride == source.u_stride;
 }
 
 std::size_t remap_table_bytes(const RemapTable& table) {
-  return sizeof(table) + plane_bytes(table.luma) + plane_bytes(table.chroma);
+  const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
+  const auto bound = [&](const RemapTable::BoundReads& reads) {
+    return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_rows);
+  };
+  return sizeof(table) + bytes(table.luma_at) + bytes(table.luma_weights) +
+         bytes(table.chroma_at) + bytes(table.luma_fades) + bytes(table.chroma_fades) +
+         bytes(table.luma_fade_rows) + bytes(table.chroma_fade_rows) + bound(table.luma_reads) +
+         bound(table.chroma_reads);
+}
+
+void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
+                const stitch::Yuv420Target& output, int first_pair, int end_pair,
+                RemapKernel kernel) {
+  const bool vector = kernel == RemapKernel::kFastest && has_avx2();
+  for (int pair = first_pair; pair < end_pair; ++pair) {
+    for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+      remap_luma_row(table, source, row, vector, output.y + row * output.y_stride);
+    remap_chroma_row(table, source, pair, vector, output.u + pair * output.u_stride,
+                     output.v + pair * output.v_stride);
+  }
 }
 
 }  // namespace convert

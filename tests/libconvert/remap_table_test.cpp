@@ -3,8 +3,7 @@
 // the photo stitchers' panorama up to the rounding of its 8-bit weights,
 // its vector and portable reads give the same bytes, and the source's row
 // strides (padded or tight, where a 4-byte read could pass the plane's
-// end) change nothing. The compact table gives exactly what its reads say,
-// byte for byte.
+// end) change nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +11,6 @@
 #include "convert_test_support.h"
 #include "libconvert/remap_table.h"
 #include "libconvert/video_calibration.h"
-#include "stitch/dual_lens_photo_layout.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/single_lens_map.h"
 #include "stitch/single_lens_photo_map.h"
@@ -68,8 +66,7 @@ Panorama remap(convert::RemapTable& table, const StridedFrame& frame, convert::R
   const stitch::Yuv420View source = frame.view();
   EXPECT_TRUE(convert::bind_strides(table, source.y_stride, source.u_stride, source.v_stride));
   Panorama out(table.width, table.height);
-  convert::RemapScratch scratch;
-  convert::remap_frame(table, source, out.target(), scratch, kernel);
+  convert::remap_rows(table, source, out.target(), 0, table.height / 2, kernel);
   return out;
 }
 
@@ -91,89 +88,6 @@ Difference compare(const Panorama& a, const Panorama& b) {
   for (std::size_t i = a.luma(); i < a.planes.size(); ++i)
     if (a.planes[i] != b.planes[i]) ++d.chroma_differing;
   return d;
-}
-
-// The panorama the reads describe, read straight off them one sample at a
-// time: bilinear luma with the 8-bit weights, nearest chroma, the
-// cross-fades, black (luma 0, chroma 128) where no lens sees. shift moves
-// every read that many pixels to the right (kept inside the frame), as a
-// misplaced table would.
-Panorama panorama_of_reads(const convert::RemapReads& reads, const StridedFrame& frame,
-                           int shift = 0) {
-  const stitch::Yuv420View in = frame.view();
-  const auto luma = [&](std::uint32_t at, std::uint16_t weights) {
-    const int x = std::min(static_cast<int>(at & 0xFFFF) + shift, reads.source_width - 2);
-    const std::uint8_t* p = in.y + static_cast<std::ptrdiff_t>(at >> 16) * in.y_stride + x;
-    const int fx = weights & 0xFF;
-    const int fy = weights >> 8;
-    const int top = p[0] * (256 - fx) + p[1] * fx;
-    const int bottom = p[in.y_stride] * (256 - fx) + p[in.y_stride + 1] * fx;
-    return static_cast<std::uint8_t>((top * 256 + (bottom - top) * fy + 32768) >> 16);
-  };
-  const auto chroma = [&](const std::uint8_t* plane, std::uint32_t at) {
-    const int x = std::min(static_cast<int>(at & 0xFFFF) + shift, reads.source_width / 2 - 1);
-    return plane[static_cast<std::ptrdiff_t>(at >> 16) * in.u_stride + x];
-  };
-  Panorama out(reads.width, reads.height);
-  const stitch::Yuv420Target target = out.target();
-  const std::size_t chroma_samples = static_cast<std::size_t>(reads.width / 2) * (reads.height / 2);
-  for (std::size_t i = 0; i < out.luma(); ++i)
-    target.y[i] = reads.luma_at[i] == convert::RemapReads::kBlack
-                      ? 0
-                      : luma(reads.luma_at[i], reads.luma_weights[i]);
-  for (std::size_t i = 0; i < chroma_samples; ++i) {
-    const bool black = reads.chroma_at[i] == convert::RemapReads::kBlack;
-    target.u[i] = black ? 128 : chroma(in.u, reads.chroma_at[i]);
-    target.v[i] = black ? 128 : chroma(in.v, reads.chroma_at[i]);
-  }
-  const convert::RemapFades& fades = reads.luma_fades;
-  for (std::size_t f = 0; f < fades.size(); ++f) {
-    std::uint8_t& sample = target.y[fades.index[f]];
-    sample = stitch::cross_fade(sample, luma(fades.at[f], fades.weights[f]), fades.t[f],
-                                fades.width[f]);
-  }
-  const convert::RemapFades& chroma_fades = reads.chroma_fades;
-  for (std::size_t f = 0; f < chroma_fades.size(); ++f) {
-    const std::size_t i = chroma_fades.index[f];
-    target.u[i] = stitch::cross_fade(target.u[i], chroma(in.u, chroma_fades.at[f]),
-                                     chroma_fades.t[f], chroma_fades.width[f]);
-    target.v[i] = stitch::cross_fade(target.v[i], chroma(in.v, chroma_fades.at[f]),
-                                     chroma_fades.t[f], chroma_fades.width[f]);
-  }
-  return out;
-}
-
-std::size_t bytes_differing(const Panorama& a, const Panorama& b) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < a.planes.size(); ++i) count += a.planes[i] != b.planes[i] ? 1 : 0;
-  return count;
-}
-
-// The compact table against its reads: both kernels give the reads' bytes
-// exactly (padded and tight strides), while reading one pixel off changes
-// a large share of them, so the comparison sees any misplaced read.
-void expect_table_gives_its_reads(const convert::RemapReads& reads, const Yuv420Frame& frame,
-                                  const char* what) {
-  convert::RemapTable table;
-  convert::make_remap_table(reads, table);
-  // The grid covers most samples; the rest take the exact path, which this
-  // frame must exercise too.
-  EXPECT_GT(table.luma.exception_index.size(), 0u) << what;
-  EXPECT_LT(table.luma.exception_index.size(), reads.luma_at.size() / 20) << what;
-  for (int pad : {0, 36}) {
-    const StridedFrame source = strided(frame, pad);
-    const Panorama expected = panorama_of_reads(reads, source);
-    const std::size_t shifted = bytes_differing(panorama_of_reads(reads, source, 1), expected);
-    std::printf("%s, pad %d: one pixel off changes %zu of %zu bytes\n", what, pad, shifted,
-                expected.planes.size());
-    EXPECT_GT(shifted, expected.planes.size() / 10) << what << ", pad " << pad;
-    for (convert::RemapKernel kernel :
-         {convert::RemapKernel::kFastest, convert::RemapKernel::kPortable}) {
-      const Panorama made = remap(table, source, kernel);
-      EXPECT_EQ(bytes_differing(made, expected), 0u)
-          << what << ", pad " << pad << (kernel == convert::RemapKernel::kFastest ? ", vector" : ", portable");
-    }
-  }
 }
 
 class TableHeldEachWay : public testing::TestWithParam<int> {
@@ -241,26 +155,6 @@ TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
     EXPECT_LE(d.largest_luma, 1) << "pad " << pad;
     EXPECT_EQ(d.chroma_differing, 0) << "pad " << pad;
   }
-}
-
-TEST_P(TableHeldEachWay, CompactTableGivesItsReadsExactly) {
-  const std::string dual = media("dual_still_1280x640.mp4");
-  convert::VideoCalibration calibration;
-  ASSERT_TRUE(convert::read_video_calibration(dual.c_str(), calibration));
-  convert::RemapReads reads;
-  ASSERT_TRUE(convert::build_dual_lens_reads(calibration.dual, 1280, 640, 1280, 640, orientation(),
-                                             reads));
-  EXPECT_GT(reads.luma_fades.size(), 0u);
-  expect_table_gives_its_reads(reads, decode_frame(dual, 1280, 640, 0), "dual-lens");
-
-  const std::string single = media("single_still_1280x720.mp4");
-  ASSERT_TRUE(convert::read_video_calibration(single.c_str(), calibration));
-  const stitch::SingleLensFrameGeometry lens =
-      stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
-  ASSERT_TRUE(convert::build_single_lens_reads(1280, 720, lens.centre_x, lens.centre_y,
-                                               static_cast<int>(lens.radius), 1280, 640,
-                                               orientation(), reads));
-  expect_table_gives_its_reads(reads, decode_frame(single, 1280, 720, 0), "single-lens");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 180, 270),
