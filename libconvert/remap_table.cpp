@@ -239,8 +239,25 @@ __attribute__((target("avx2"))) inline void store_eight(__m256i lanes, std::uint
   std::memcpy(out + 4, &last_four, 4);
 }
 
-// Eight taps at a time: two gathers of four bytes (the top and bottom pairs
-// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 gather
+// Four bytes at each of eight byte offsets. Eight plain loads: this
+// processor's gather instruction takes longer than they do, and holds up
+// the instructions behind it.
+__attribute__((target("avx2"))) inline __m256i read_eight(const std::uint8_t* plane,
+                                                          __m256i offset) {
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  const auto word = [plane](std::int32_t i) {
+    std::int32_t value;
+    std::memcpy(&value, plane + i, sizeof value);
+    return value;
+  };
+  const __m128i low = _mm_setr_epi32(word(at[0]), word(at[1]), word(at[2]), word(at[3]));
+  const __m128i high = _mm_setr_epi32(word(at[4]), word(at[5]), word(at[6]), word(at[7]));
+  return _mm256_set_m128i(high, low);
+}
+
+// Eight taps at a time: two reads of four bytes (the top and bottom pairs
+// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 read
 // nothing and come out black.
 __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
                                                    std::ptrdiff_t stride,
@@ -255,15 +272,16 @@ __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
   const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
                                           12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
                                           8, -128, 9, -128, 12, -128, 13, -128);
-  const auto* top_row = reinterpret_cast<const int*>(plane);
-  const auto* bottom_row = reinterpret_cast<const int*>(plane + stride);
+  const std::uint8_t* top_row = plane;
+  const std::uint8_t* bottom_row = plane + stride;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
     const __m256i seen = _mm256_cmpgt_epi32(offset, none);
-    const __m256i top = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), top_row, offset, seen, 1);
-    const __m256i bottom =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bottom_row, offset, seen, 1);
+    // Lanes no lens sees read offset 0 and are cleared after.
+    const __m256i at = _mm256_and_si256(offset, seen);
+    const __m256i top = _mm256_and_si256(read_eight(top_row, at), seen);
+    const __m256i bottom = _mm256_and_si256(read_eight(bottom_row, at), seen);
     const __m256i w =
         _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
     const __m256i fx = _mm256_and_si256(w, low_byte);
@@ -321,7 +339,7 @@ void chroma_row_scalar(const std::uint8_t* u_plane, const std::uint8_t* v_plane,
   }
 }
 
-// Eight samples of each plane at a time, gathered four bytes a lane; lanes
+// Eight samples of each plane at a time, read four bytes a lane; lanes
 // with offset -1 keep the neutral value.
 __attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane,
                                                      const std::uint8_t* v_plane,
@@ -334,12 +352,11 @@ __attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane
   for (; i + 8 <= count; i += 8) {
     const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
     const __m256i seen = _mm256_cmpgt_epi32(offset, none);
-    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
-                                     neutral, reinterpret_cast<const int*>(u_plane), offset, seen, 1),
+    const __m256i at = _mm256_and_si256(offset, seen);
+    store_eight(_mm256_and_si256(_mm256_blendv_epi8(neutral, read_eight(u_plane, at), seen),
                                  low_byte),
                 u + i);
-    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
-                                     neutral, reinterpret_cast<const int*>(v_plane), offset, seen, 1),
+    store_eight(_mm256_and_si256(_mm256_blendv_epi8(neutral, read_eight(v_plane, at), seen),
                                  low_byte),
                 v + i);
   }

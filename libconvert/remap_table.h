@@ -80,8 +80,9 @@ bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
 // The bytes the table holds, bound reads included.
 std::size_t remap_table_bytes(const RemapTable& table);
 
-// How the reads are made: eight at a time where the processor has AVX2
-// (kFastest), or one at a time (kPortable, the same bytes).
+// How the reads are made: eight at a time with AVX2 arithmetic where the
+// processor has it (kFastest), or one at a time (kPortable, the same
+// bytes).
 enum class RemapKernel { kFastest, kPortable };
 
 // Writes output chroma rows [first_pair, end_pair) and their two luma rows
