@@ -22,7 +22,16 @@ constexpr int kWeightOne = 256;
 constexpr std::uint8_t kBlackLuma = 0;
 constexpr std::uint8_t kNeutralChroma = 128;
 
-using Fade = RemapTable::Fade;
+// A fade while the table is built, one row at a time.
+struct Fade {
+  std::uint32_t index;
+  std::uint32_t at;
+  std::uint16_t weights;
+  std::uint8_t t;
+  std::uint8_t width;
+};
+// Fade widths are at most the blend limits.
+static_assert(kLumaBlendLimit <= 255 && kChromaBlendLimit <= 255);
 
 std::uint32_t pack(int low, int high) {
   return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
@@ -148,7 +157,7 @@ void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& re
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         const LumaTap tap = reader.luma(lens, strip_row, strip_column);
         fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
-                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
@@ -166,23 +175,25 @@ void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& 
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         fades.push_back({static_cast<std::uint32_t>(first + column),
                          reader.chroma(lens, strip_row, strip_column), 0,
-                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
 // The per-row fade lists, joined in row order, with each row's start.
-void join_fades(const std::vector<std::vector<Fade>>& rows, std::vector<Fade>& fades,
-                std::vector<std::uint32_t>& row_starts) {
-  std::size_t total = 0;
-  for (const auto& row : rows) total += row.size();
-  fades.clear();
-  fades.reserve(total);
-  row_starts.assign(rows.size() + 1, 0);
+void join_fades(const std::vector<std::vector<Fade>>& rows, RemapTable::Fades& fades) {
+  fades = {};
+  fades.rows.assign(rows.size() + 1, 0);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    row_starts[r] = static_cast<std::uint32_t>(fades.size());
-    fades.insert(fades.end(), rows[r].begin(), rows[r].end());
+    fades.rows[r] = static_cast<std::uint32_t>(fades.index.size());
+    for (const Fade& fade : rows[r]) {
+      fades.index.push_back(fade.index);
+      fades.at.push_back(fade.at);
+      fades.weights.push_back(fade.weights);
+      fades.t.push_back(fade.t);
+      fades.width.push_back(fade.width);
+    }
   }
-  row_starts[rows.size()] = static_cast<std::uint32_t>(fades.size());
+  fades.rows[rows.size()] = static_cast<std::uint32_t>(fades.index.size());
 }
 
 void size_table(RemapTable& table, int source_width, int source_height, int width, int height) {
@@ -256,6 +267,31 @@ __attribute__((target("avx2"))) inline __m256i read_eight(const std::uint8_t* pl
   return _mm256_set_m128i(high, low);
 }
 
+// The bilinear mix of eight taps, in the same integer steps as mix(): the
+// top and bottom pairs of each tap in bytes 0 and 1 of its lane, weights
+// fx | fy << 8.
+__attribute__((target("avx2"))) inline __m256i mix_eight(__m256i top, __m256i bottom,
+                                                         const std::uint16_t* weights) {
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
+  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
+                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
+                                          8, -128, 9, -128, 12, -128, 13, -128);
+  const __m256i w =
+      _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+  const __m256i fx = _mm256_and_si256(w, low_byte);
+  const __m256i fy = _mm256_srli_epi32(w, 8);
+  const __m256i wx =
+      _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), fx), _mm256_slli_epi32(fx, 16));
+  const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
+  const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
+  return _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
+                                        _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
+                       _mm256_set1_epi32(32768)),
+      16);
+}
+
 // Eight taps at a time: two reads of four bytes (the top and bottom pairs
 // of each tap) and the mix in 32-bit lanes. Lanes with offset -1 read
 // nothing and come out black.
@@ -264,14 +300,7 @@ __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
                                                    const std::int32_t* offsets,
                                                    const std::uint16_t* weights, int count,
                                                    std::uint8_t* out) {
-  const __m256i one = _mm256_set1_epi32(kWeightOne);
-  const __m256i low_byte = _mm256_set1_epi32(0xFF);
-  const __m256i half = _mm256_set1_epi32(32768);
   const __m256i none = _mm256_set1_epi32(-1);
-  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
-  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
-                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
-                                          8, -128, 9, -128, 12, -128, 13, -128);
   const std::uint8_t* top_row = plane;
   const std::uint8_t* bottom_row = plane + stride;
   int i = 0;
@@ -282,19 +311,7 @@ __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
     const __m256i at = _mm256_and_si256(offset, seen);
     const __m256i top = _mm256_and_si256(read_eight(top_row, at), seen);
     const __m256i bottom = _mm256_and_si256(read_eight(bottom_row, at), seen);
-    const __m256i w =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
-    const __m256i fx = _mm256_and_si256(w, low_byte);
-    const __m256i fy = _mm256_srli_epi32(w, 8);
-    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
-    const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
-    const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
-    const __m256i mixed = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
-                                          _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
-                         half),
-        16);
-    store_eight(mixed, out + i);
+    store_eight(mix_eight(top, bottom, weights + i), out + i);
   }
   luma_row_scalar(plane, stride, offsets + i, weights + i, count - i, out + i);
 }
@@ -302,6 +319,85 @@ __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
 bool has_avx2() {
   static const bool available = __builtin_cpu_supports("avx2") != 0;
   return available;
+}
+
+// ---- Cross-fades --------------------------------------------------------
+
+__attribute__((target("avx2"))) inline __m256i load_eight_bytes(const std::uint8_t* in) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+}
+
+// Eight cross-fades of from to to, t of width: the integer rounding of
+// stitch::cross_fade, divided in single precision. Exact: the dividend
+// n = 2 (from (width - t) + to t) + width stays under 2^17 and the divisor
+// 2 width under 2^9, so (n + 1/2) / (2 width) lies at least 2^-10 from a
+// whole number, while the quotient (under 2^8) errs by less than 2^-14.
+__attribute__((target("avx2"))) inline __m256i cross_fade_eight(__m256i from, __m256i to,
+                                                                __m256i t, __m256i width) {
+  const __m256i weighted = _mm256_add_epi32(
+      _mm256_mullo_epi32(from, _mm256_sub_epi32(width, t)), _mm256_mullo_epi32(to, t));
+  const __m256i dividend = _mm256_add_epi32(_mm256_slli_epi32(weighted, 1), width);
+  const __m256 divisor = _mm256_cvtepi32_ps(_mm256_slli_epi32(width, 1));
+  const __m256 quotient =
+      _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(dividend), _mm256_set1_ps(0.5f)),
+                    _mm256_div_ps(_mm256_set1_ps(1.0f), divisor));
+  return _mm256_cvttps_epi32(quotient);
+}
+
+// The byte offsets of eight fades' reads, and whether the eight can be done
+// together: neighbours in one row, with 4-byte reads spanning span_rows
+// rows that stay inside a plane of `columns` x `rows`.
+__attribute__((target("avx2"))) inline bool eight_fades(const RemapTable::Fades& fades,
+                                                       std::uint32_t f, std::ptrdiff_t stride,
+                                                       int columns, int rows, int span_rows,
+                                                       __m256i& offset) {
+  if (fades.index[f + 7] - fades.index[f] != 7) return false;
+  const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fades.at.data() + f));
+  offset = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_srli_epi32(at, 16),
+                         _mm256_set1_epi32(static_cast<std::int32_t>(stride))),
+      _mm256_and_si256(at, _mm256_set1_epi32(0xFFFF)));
+  const std::ptrdiff_t last = (rows - 1) * stride + columns - 1;
+  const std::ptrdiff_t reach = (span_rows - 1) * stride + 3;
+  const __m256i past = _mm256_cmpgt_epi32(
+      offset, _mm256_set1_epi32(static_cast<std::int32_t>(last - reach)));
+  return _mm256_testz_si256(past, past) != 0;
+}
+
+void luma_fade(const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f,
+               std::size_t first, std::uint8_t* out) {
+  const RemapTable::Fades& fades = table.luma_fades;
+  std::uint8_t& sample = out[fades.index[f] - first];
+  sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fades.at[f],
+                                               fades.weights[f]),
+                              fades.t[f], fades.width[f]);
+}
+
+// Fades [f, end) of a luma row, eight at a time where they lie side by
+// side; returns end.
+__attribute__((target("avx2"))) std::uint32_t luma_fades_avx2(const RemapTable& table,
+                                                             const stitch::Yuv420View& source,
+                                                             std::uint32_t f, std::uint32_t end,
+                                                             std::size_t first, std::uint8_t* out) {
+  const RemapTable::Fades& fades = table.luma_fades;
+  while (f < end) {
+    __m256i offset;
+    if (f + 8 > end || !eight_fades(fades, f, source.y_stride, table.source_width,
+                                    table.source_height, 2, offset)) {
+      luma_fade(table, source, f++, first, out);
+      continue;
+    }
+    const __m256i top = read_eight(source.y, offset);
+    const __m256i bottom = read_eight(source.y + source.y_stride, offset);
+    std::uint8_t* samples = out + (fades.index[f] - first);
+    store_eight(cross_fade_eight(load_eight_bytes(samples),
+                                 mix_eight(top, bottom, fades.weights.data() + f),
+                                 load_eight_bytes(fades.t.data() + f),
+                                 load_eight_bytes(fades.width.data() + f)),
+                samples);
+    f += 8;
+  }
+  return end;
 }
 
 void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
@@ -318,12 +414,11 @@ void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, i
     const std::uint32_t index = reads.edges[e];
     out[index - first] = bilinear(source.y, source.y_stride, table.luma_at[index], table.luma_weights[index]);
   }
-  for (std::uint32_t f = table.luma_fade_rows[row]; f < table.luma_fade_rows[row + 1]; ++f) {
-    const Fade& fade = table.luma_fades[f];
-    std::uint8_t& sample = out[fade.index - first];
-    sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fade.at, fade.weights),
-                                fade.t, fade.width);
-  }
+  const RemapTable::Fades& fades = table.luma_fades;
+  std::uint32_t f = fades.rows[row];
+  if (vector)
+    f = luma_fades_avx2(table, source, f, fades.rows[row + 1], first, out);
+  for (; f < fades.rows[row + 1]; ++f) luma_fade(table, source, f, first, out);
 }
 
 inline std::uint8_t nearest(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at) {
@@ -363,6 +458,44 @@ __attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane
   chroma_row_scalar(u_plane, v_plane, offsets + i, count - i, u + i, v + i);
 }
 
+void chroma_fade(const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f,
+                 std::size_t first, std::uint8_t* u, std::uint8_t* v) {
+  const RemapTable::Fades& fades = table.chroma_fades;
+  const std::size_t column = fades.index[f] - first;
+  u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fades.at[f]),
+                                 fades.t[f], fades.width[f]);
+  v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fades.at[f]),
+                                 fades.t[f], fades.width[f]);
+}
+
+__attribute__((target("avx2"))) std::uint32_t chroma_fades_avx2(
+    const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f, std::uint32_t end,
+    std::size_t first, std::uint8_t* u, std::uint8_t* v) {
+  const RemapTable::Fades& fades = table.chroma_fades;
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  while (f < end) {
+    __m256i offset;
+    if (f + 8 > end || !eight_fades(fades, f, source.u_stride, table.source_width / 2,
+                                    table.source_height / 2, 1, offset)) {
+      chroma_fade(table, source, f++, first, u, v);
+      continue;
+    }
+    const std::size_t column = fades.index[f] - first;
+    const __m256i t = load_eight_bytes(fades.t.data() + f);
+    const __m256i width = load_eight_bytes(fades.width.data() + f);
+    store_eight(cross_fade_eight(load_eight_bytes(u + column),
+                                 _mm256_and_si256(read_eight(source.u, offset), low_byte), t,
+                                 width),
+                u + column);
+    store_eight(cross_fade_eight(load_eight_bytes(v + column),
+                                 _mm256_and_si256(read_eight(source.v, offset), low_byte), t,
+                                 width),
+                v + column);
+    f += 8;
+  }
+  return end;
+}
+
 void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
                       bool vector, std::uint8_t* u, std::uint8_t* v) {
   const int columns = table.width / 2;
@@ -378,14 +511,11 @@ void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
     u[index - first] = nearest(source.u, source.u_stride, table.chroma_at[index]);
     v[index - first] = nearest(source.v, source.v_stride, table.chroma_at[index]);
   }
-  for (std::uint32_t f = table.chroma_fade_rows[row]; f < table.chroma_fade_rows[row + 1]; ++f) {
-    const Fade& fade = table.chroma_fades[f];
-    const std::size_t column = fade.index - first;
-    u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fade.at), fade.t,
-                                   fade.width);
-    v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fade.at), fade.t,
-                                   fade.width);
-  }
+  const RemapTable::Fades& fades = table.chroma_fades;
+  std::uint32_t f = fades.rows[row];
+  if (vector)
+    f = chroma_fades_avx2(table, source, f, fades.rows[row + 1], first, u, v);
+  for (; f < fades.rows[row + 1]; ++f) chroma_fade(table, source, f, first, u, v);
 }
 
 }  // namespace
@@ -411,8 +541,8 @@ bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int s
                                 chroma_fades[static_cast<std::size_t>(pair)]);
     }
   });
-  join_fades(luma_fades, table.luma_fades, table.luma_fade_rows);
-  join_fades(chroma_fades, table.chroma_fades, table.chroma_fade_rows);
+  join_fades(luma_fades, table.luma_fades);
+  join_fades(chroma_fades, table.chroma_fades);
   return true;
 }
 
@@ -459,8 +589,10 @@ bool build_single_lens_table(int source_width, int source_height, int centre_x, 
                std::min((p.y >> 8) / 2, source_height / 2 - 1));
     }
   }
-  table.luma_fade_rows.assign(static_cast<std::size_t>(height) + 1, 0);
-  table.chroma_fade_rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
+  table.luma_fades = {};
+  table.luma_fades.rows.assign(static_cast<std::size_t>(height) + 1, 0);
+  table.chroma_fades = {};
+  table.chroma_fades.rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
   return true;
 }
 
@@ -527,10 +659,13 @@ std::size_t remap_table_bytes(const RemapTable& table) {
   const auto bound = [&](const RemapTable::BoundReads& reads) {
     return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_rows);
   };
+  const auto fades = [&](const RemapTable::Fades& f) {
+    return bytes(f.index) + bytes(f.at) + bytes(f.weights) + bytes(f.t) + bytes(f.width) +
+           bytes(f.rows);
+  };
   return sizeof(table) + bytes(table.luma_at) + bytes(table.luma_weights) +
-         bytes(table.chroma_at) + bytes(table.luma_fades) + bytes(table.chroma_fades) +
-         bytes(table.luma_fade_rows) + bytes(table.chroma_fade_rows) + bound(table.luma_reads) +
-         bound(table.chroma_reads);
+         bytes(table.chroma_at) + fades(table.luma_fades) + fades(table.chroma_fades) +
+         bound(table.luma_reads) + bound(table.chroma_reads);
 }
 
 void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,

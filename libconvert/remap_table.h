@@ -20,14 +20,16 @@ struct RemapTable {
   // half included), or kBlack where no lens sees.
   static constexpr std::uint32_t kBlack = 0xFFFFFFFFu;
 
-  // A second read mixed into an output sample: output = cross-fade from the
-  // sample's own read to this one, t of width.
-  struct Fade {
-    std::uint32_t index;    // of the output sample in its plane (row x width + column)
-    std::uint32_t at;       // the second read's position
-    std::uint16_t weights;  // luma: fx | fy << 8; chroma: unused
-    std::uint16_t t;
-    std::uint16_t width;
+  // Second reads mixed into output samples: output = cross-fade from the
+  // sample's own read to this one, t of width. In output order, an array a
+  // field (the vector kernel loads eight of a field at once).
+  struct Fades {
+    std::vector<std::uint32_t> index;    // of the output sample in its plane (row x width + column)
+    std::vector<std::uint32_t> at;       // the second read's position
+    std::vector<std::uint16_t> weights;  // luma: fx | fy << 8; chroma: unused
+    std::vector<std::uint8_t> t;
+    std::vector<std::uint8_t> width;
+    std::vector<std::uint32_t> rows;     // per output row: its first fade; rows + 1 entries
   };
 
   int width = 0;   // output luma size; chroma planes are half each way
@@ -37,11 +39,8 @@ struct RemapTable {
   std::vector<std::uint32_t> luma_at;       // width x height
   std::vector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
   std::vector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
-  std::vector<Fade> luma_fades;             // by index
-  std::vector<Fade> chroma_fades;
-  // Per output row (luma) and chroma row: its first fade.
-  std::vector<std::uint32_t> luma_fade_rows;    // height + 1 entries
-  std::vector<std::uint32_t> chroma_fade_rows;  // height / 2 + 1 entries
+  Fades luma_fades;
+  Fades chroma_fades;
 
   // The reads of one plane as byte offsets for frames of one row stride
   // (see bind_strides): -1 where no lens sees and where a 4-byte read at the
