@@ -412,7 +412,8 @@ void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, i
     luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
-    out[index - first] = bilinear(source.y, source.y_stride, table.luma_at[index], table.luma_weights[index]);
+    out[index - first] =
+        bilinear(source.y, source.y_stride, reads.edge_at[e], table.luma_weights[index]);
   }
   const RemapTable::Fades& fades = table.luma_fades;
   std::uint32_t f = fades.rows[row];
@@ -508,8 +509,8 @@ void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
     chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
-    u[index - first] = nearest(source.u, source.u_stride, table.chroma_at[index]);
-    v[index - first] = nearest(source.v, source.v_stride, table.chroma_at[index]);
+    u[index - first] = nearest(source.u, source.u_stride, reads.edge_at[e]);
+    v[index - first] = nearest(source.v, source.v_stride, reads.edge_at[e]);
   }
   const RemapTable::Fades& fades = table.chroma_fades;
   std::uint32_t f = fades.rows[row];
@@ -620,13 +621,38 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
   }
   reads.offset.swap(offsets);
   reads.edges.clear();
+  reads.edge_at.clear();
   reads.edge_rows.assign(rows + 1, 0);
   for (std::size_t row = 0; row < rows; ++row) {
     reads.edge_rows[row] = static_cast<std::uint32_t>(reads.edges.size());
-    reads.edges.insert(reads.edges.end(), edges[row].begin(), edges[row].end());
+    for (const std::uint32_t index : edges[row]) {
+      reads.edges.push_back(index);
+      reads.edge_at.push_back(positions[index]);
+    }
   }
   reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
   reads.stride = stride;
+}
+
+// The positions of bound reads, worked out from their offsets.
+std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
+  std::vector<std::uint32_t> positions(reads.offset.size(), RemapTable::kBlack);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::int32_t offset = reads.offset[i];
+    if (offset >= 0)
+      positions[i] = pack(static_cast<int>(offset % reads.stride), static_cast<int>(offset / reads.stride));
+  }
+  for (std::size_t e = 0; e < reads.edges.size(); ++e) positions[reads.edges[e]] = reads.edge_at[e];
+  return positions;
+}
+
+// A plane's reads bound to stride: from its positions the first time, then
+// from its offsets for the last stride.
+void rebind(std::vector<std::uint32_t>& positions, int columns, int plane_width, int plane_rows,
+            std::ptrdiff_t stride, int span_rows, RemapTable::BoundReads& reads) {
+  if (positions.empty()) positions = positions_of(reads);
+  bind_reads(positions, columns, plane_width, plane_rows, stride, span_rows, reads);
+  std::vector<std::uint32_t>().swap(positions);
 }
 
 bool fits(std::ptrdiff_t stride, int width, int rows) {
@@ -642,10 +668,10 @@ bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t 
   if (u_stride != v_stride || !fits(luma_stride, table.source_width, table.source_height) ||
       !fits(u_stride, chroma_width, chroma_rows))
     return false;
-  bind_reads(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
-             table.luma_reads);
-  bind_reads(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
-             table.chroma_reads);
+  rebind(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
+         table.luma_reads);
+  rebind(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
+         table.chroma_reads);
   return true;
 }
 
@@ -657,7 +683,8 @@ bool bound_to(const RemapTable& table, const stitch::Yuv420View& source) {
 std::size_t remap_table_bytes(const RemapTable& table) {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   const auto bound = [&](const RemapTable::BoundReads& reads) {
-    return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_rows);
+    return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_at) +
+           bytes(reads.edge_rows);
   };
   const auto fades = [&](const RemapTable::Fades& f) {
     return bytes(f.index) + bytes(f.at) + bytes(f.weights) + bytes(f.t) + bytes(f.width) +

@@ -36,6 +36,7 @@ struct RemapTable {
   int height = 0;
   int source_width = 0;
   int source_height = 0;
+  // Positions until the first bind_strides, which keeps them as offsets.
   std::vector<std::uint32_t> luma_at;       // width x height
   std::vector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
   std::vector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
@@ -50,6 +51,7 @@ struct RemapTable {
     std::ptrdiff_t stride = 0;
     std::vector<std::int32_t> offset;
     std::vector<std::uint32_t> edges;      // output indices
+    std::vector<std::uint32_t> edge_at;    // their positions
     std::vector<std::uint32_t> edge_rows;  // rows + 1 entries
   };
   BoundReads luma_reads;
@@ -70,8 +72,10 @@ bool build_single_lens_table(int source_width, int source_height, int centre_x, 
                              stitch::PhotoOrientation orientation, RemapTable& table);
 
 // Prepares the table for source frames with these row strides (a decoder
-// keeps them for a whole stream). false when the U and V strides differ,
-// a stride is shorter than its plane's width or offsets would pass 31 bits.
+// keeps them for a whole stream); the positions are then held only as
+// offsets, and worked out again from them for other strides. false when the
+// U and V strides differ, a stride is shorter than its plane's width or
+// offsets would pass 31 bits. Throws std::bad_alloc.
 bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
                   std::ptrdiff_t v_stride);
 bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
