@@ -11,8 +11,12 @@
 // same settings. Each run is a child
 // process: frames per second of the source, the processor time it used and
 // its peak memory. The three take turns, kRuns times, and the fastest run of
-// each counts: on a shared machine, other work only ever slows a run down.
-// Prints a markdown table.
+// each counts: on a shared machine, other work only ever slows a run down
+// (videos wider than 1920 run once, to keep the whole bench short).
+// Prints a markdown table. Before it, the stitch alone: the processor time
+// one thread spends on a frame (the thread's own clock, so other work on
+// the machine slows it little) and the remap table's memory. With
+// --stitch-only, just that.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +44,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 3;
+constexpr int kRunsAbove1920 = 1;
+// Frames held decoded for the stitch measurement, and passes over them.
+constexpr int kStitchFrames = 6;
+constexpr int kStitchPasses = 5;
 
 struct Column {
   const char* name;
@@ -172,6 +181,64 @@ bool make_raw_panorama(const std::string& video, const convert::VideoCalibration
   return decoded && written && stitched > 0;
 }
 
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The first frames of video decoded by ffmpeg into packed 4:2:0 buffers.
+std::vector<std::vector<std::uint8_t>> decode_frames(const std::string& video, int width,
+                                                     int height, int count) {
+  const std::string command = "ffmpeg -nostdin -v error -i '" + video + "' -frames:v " +
+                              std::to_string(count) + " -f rawvideo -pix_fmt yuv420p -";
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return frames;
+  std::vector<std::uint8_t> frame(stitch::yuv420_size(width, height));
+  while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) frames.push_back(frame);
+  pclose(pipe);
+  return frames;
+}
+
+// Stitches a few real frames over and over on this thread: the best and
+// the mean processor time a frame, and the table's memory once bound.
+void measure_stitch(const std::string& video, const convert::VideoCalibration& calibration,
+                    int width, int height) {
+  std::unique_ptr<convert::FrameStitcher> stitcher;
+  const auto frames = decode_frames(video, width, height, kStitchFrames);
+  if (frames.empty() || convert::FrameStitcher::create(calibration, width, height, 0, stitcher) !=
+                            convert::FrameStitcher::Status::kOk) {
+    std::printf("stitch: could not be measured\n");
+    return;
+  }
+  const int out_width = stitcher->output_width();
+  const int out_height = stitcher->output_height();
+  std::vector<std::uint8_t> panorama(stitch::yuv420_size(out_width, out_height));
+  const auto target = stitch::packed_yuv420(panorama.data(), out_width, out_height);
+  double best = 1e9;
+  double total = 0;
+  int stitched = 0;
+  for (int pass = 0; pass < kStitchPasses; ++pass) {
+    for (const auto& frame : frames) {
+      const double start = thread_cpu_ms();
+      if (!stitcher->stitch(stitch::packed_yuv420<const std::uint8_t>(frame.data(), width, height),
+                            target))
+        return;
+      const double spent = thread_cpu_ms() - start;
+      best = std::min(best, spent);
+      total += spent;
+      ++stitched;
+    }
+  }
+  const double pixels = static_cast<double>(out_width) * out_height;
+  const auto bytes = static_cast<double>(stitcher->table_bytes());
+  std::printf("stitch of a %dx%d panorama, one thread: %.3f ms CPU a frame (best), %.3f ms "
+              "(mean of %d); remap table %.1f MB (%.2f bytes an output pixel)\n",
+              out_width, out_height, best, total / stitched, stitched, bytes / 1e6, bytes / pixels);
+  std::fflush(stdout);
+}
+
 std::string cell(const Measure& m, double frames) {
   if (!m.ok) return "failed";
   char text[64];
@@ -186,7 +253,7 @@ std::string ratio(const Measure& a, const Measure& b) {
   return text;
 }
 
-void bench_video(const std::string& video, const fs::path& scratch) {
+void bench_video(const std::string& video, const fs::path& scratch, bool stitch_only) {
   convert::VideoCalibration calibration;
   if (!convert::read_video_calibration(video.c_str(), calibration) || calibration.camera_type != 2) {
     std::printf("%s: not a dual-lens camera video\n", video.c_str());
@@ -194,6 +261,10 @@ void bench_video(const std::string& video, const fs::path& scratch) {
   }
   const std::string size = probe(video, "stream=width,height");
   const int width = std::atoi(size.c_str());
+  const int height = std::atoi(size.c_str() + size.find(',') + 1);
+  std::printf("\n### %s\n\n", fs::path(video).filename().c_str());
+  measure_stitch(video, calibration, width, height);
+  if (stitch_only) return;
   const double frames = std::atof(probe(video, "stream=nb_read_packets").c_str());
   char fov[32];
   std::snprintf(fov, sizeof fov, "%g", static_cast<double>(calibration.dual.field_of_view));
@@ -203,9 +274,8 @@ void bench_video(const std::string& video, const fs::path& scratch) {
   const std::string panorama_size = std::to_string(width) + "x" + std::to_string(width / 2);
   const std::string raw = (scratch / "panorama.yuv").string();
   const bool have_raw =
-      make_raw_panorama(video, calibration, width, std::atoi(size.c_str() + size.find(',') + 1), raw);
-  std::printf("\n### %s (%s, %.0f frames, fov %s)\n\n", fs::path(video).filename().c_str(),
-              size.c_str(), frames, fov);
+      make_raw_panorama(video, calibration, width, height, raw);
+  std::printf("\n%s, %.0f frames, fov %s\n\n", size.c_str(), frames, fov);
   std::printf("| Quality | nivaro-convert fps (CPU) | decode + encode of the panorama fps (CPU) | "
               "decode + re-encode of the source fps (CPU) | v360 fps (CPU) | vs v360 | "
               "vs decode + encode of the panorama | vs decode + re-encode of the source | "
@@ -216,7 +286,8 @@ void bench_video(const std::string& video, const fs::path& scratch) {
     // Outputs are never replaced: each run's goes into a fresh folder.
     const fs::path ours = scratch / "ours";
     Measure converted, limit, plain, filtered;
-    for (int run = 0; run < kRuns; ++run) {
+    const int runs = width > 1920 ? kRunsAbove1920 : kRuns;
+    for (int run = 0; run < runs; ++run) {
       fs::remove_all(ours);
       fs::create_directories(ours);
       converted.keep_best(measure([&] {
@@ -249,17 +320,19 @@ void bench_video(const std::string& video, const fs::path& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: convert_bench VIDEO...\n");
+  const bool stitch_only = argc > 1 && std::string(argv[1]) == "--stitch-only";
+  const int first_video = stitch_only ? 2 : 1;
+  if (argc <= first_video) {
+    std::fprintf(stderr, "usage: convert_bench [--stitch-only] VIDEO...\n");
     return 2;
   }
   const fs::path scratch = fs::temp_directory_path() / ("convert-bench-" + std::to_string(getpid()));
   fs::create_directories(scratch);
   std::printf("Frames per second of the source (every source frame counts, also those the Low "
-              "column's 15 fps drop), fastest of %d runs, with the processor seconds that run "
-              "used; ratios of run times.\n",
-              kRuns);
-  for (int i = 1; i < argc; ++i) bench_video(argv[i], scratch);
+              "column's 15 fps drop), fastest of %d runs (%d above 1920 wide), with the processor "
+              "seconds that run used; ratios of run times.\n",
+              kRuns, kRunsAbove1920);
+  for (int i = first_video; i < argc; ++i) bench_video(argv[i], scratch, stitch_only);
   fs::remove_all(scratch);
   return 0;
 }

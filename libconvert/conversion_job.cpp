@@ -7,17 +7,12 @@
 
 #include "libconvert/audio_track.h"
 #include "libconvert/frame_queue.h"
-#include "libconvert/frame_stitcher.h"
 #include "libconvert/media_input.h"
 #include "libconvert/output_media.h"
+#include "libconvert/panorama_frames.h"
 #include "libconvert/source_reader.h"
 #include "libconvert/video_calibration.h"
 #include "libconvert/video_encoder.h"
-#include "stitch/yuv_planes.h"
-
-extern "C" {
-#include <libavutil/buffer.h>
-}
 
 namespace convert {
 namespace {
@@ -26,46 +21,15 @@ namespace {
 // decoder, few enough to keep 4K memory modest.
 constexpr std::size_t kQueuedFrames = 4;
 
-struct BufferPoolDeleter {
-  void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
-};
-using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
-
-// The stitching and encoding side of a run.
+// The encoding side of a run (frames come stitched from the reader).
 struct VideoStage {
-  std::unique_ptr<FrameStitcher> stitcher;  // null without -d
+  std::unique_ptr<PanoramaFrames> panoramas;  // null without -d
   CodecContextPtr encoder;
-  BufferPoolPtr panoramas;  // packed yuv420p buffers the stitcher fills
   OutputMedia* output = nullptr;
   AVStream* stream = nullptr;
   PacketPtr packet;
   std::int64_t frames_encoded = 0;
 };
-
-// The panorama of frame in a buffer of the pool, as an encoder frame.
-Result stitch_frame(VideoStage& stage, const AVFrame* frame, FramePtr& panorama) {
-  const int width = stage.stitcher->output_width();
-  const int height = stage.stitcher->output_height();
-  panorama.reset(av_frame_alloc());
-  if (!panorama) return Result::kNoMemory;
-  panorama->buf[0] = av_buffer_pool_get(stage.panoramas.get());
-  if (panorama->buf[0] == nullptr) return Result::kNoMemory;
-  std::uint8_t* bytes = panorama->buf[0]->data;
-  const stitch::Yuv420Target planes = stitch::packed_yuv420(bytes, width, height);
-  panorama->data[0] = planes.y;
-  panorama->data[1] = planes.u;
-  panorama->data[2] = planes.v;
-  panorama->linesize[0] = width;
-  panorama->linesize[1] = width / 2;
-  panorama->linesize[2] = width / 2;
-  panorama->format = AV_PIX_FMT_YUV420P;
-  panorama->width = width;
-  panorama->height = height;
-  // The decoder's frame is read in place, padding and all.
-  const stitch::Yuv420View source{frame->data[0], frame->data[1], frame->data[2],
-                                  frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-  return stage.stitcher->stitch(source, planes) ? Result::kOk : Result::kUnsupportedFrame;
-}
 
 // Sends frame (null: flush) and writes every packet the encoder returns.
 Result encode(VideoStage& stage, AVFrame* frame) {
@@ -82,24 +46,17 @@ Result encode(VideoStage& stage, AVFrame* frame) {
 }
 
 Result encode_decoded(VideoStage& stage, DecodedFrame& decoded) {
-  FramePtr picture;
-  if (stage.stitcher) {
-    if (const Result stitched = stitch_frame(stage, decoded.frame.get(), picture);
-        stitched != Result::kOk)
-      return stitched;
-  } else {
-    // Re-encoded as it is; an odd side loses its last row or column.
-    picture = std::move(decoded.frame);
-    picture->width = stage.encoder->width;
-    picture->height = stage.encoder->height;
-  }
+  FramePtr picture = std::move(decoded.frame);
+  // A source re-encoded as it is loses an odd last row or column.
+  picture->width = stage.encoder->width;
+  picture->height = stage.encoder->height;
   picture->pts = decoded.output_pts;
   picture->pict_type = AV_PICTURE_TYPE_NONE;
   ++stage.frames_encoded;
   return encode(stage, picture.get());
 }
 
-// Stitches and encodes until the queue ends or the run halts.
+// Encodes until the queue ends or the run halts.
 Result encode_queued(VideoStage& stage, FrameQueue& queue, HaltSignal& halt, RunControl& run,
                      std::int64_t range_us) {
   while (std::optional<DecodedFrame> decoded = queue.pop()) {
@@ -158,20 +115,12 @@ Result prepare_video(const MediaInput& input, const JobArguments& job, int rotat
   if (job.dewarp) {
     VideoCalibration calibration;
     if (!read_video_calibration(job.input.c_str(), calibration)) return Result::kNotCameraFile;
-    switch (FrameStitcher::create(calibration, parameters->width, parameters->height, rotation,
-                                  stage.stitcher)) {
-      case FrameStitcher::Status::kOk:
-        break;
-      case FrameStitcher::Status::kNoMemory:
-        return Result::kNoMemory;
-      case FrameStitcher::Status::kUnsupportedFrame:
-        return Result::kUnsupportedFrame;
-    }
-    width = stage.stitcher->output_width();
-    height = stage.stitcher->output_height();
-    stage.panoramas.reset(av_buffer_pool_init(
-        stitch::yuv420_size(width, height) + AV_INPUT_BUFFER_PADDING_SIZE, av_buffer_alloc));
-    if (!stage.panoramas) return Result::kNoMemory;
+    if (const Result made = PanoramaFrames::create(calibration, parameters->width,
+                                                   parameters->height, rotation, stage.panoramas);
+        made != Result::kOk)
+      return made;
+    width = stage.panoramas->width();
+    height = stage.panoramas->height();
   }
   stage.packet.reset(av_packet_alloc());
   if (!stage.packet) return Result::kNoMemory;
@@ -211,7 +160,7 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
   const int width = input.video_stream()->codecpar->width;
   const int height = input.video_stream()->codecpar->height;
   FrameQueue queue(kQueuedFrames, halt);
-  SourceReader reader(input, audio, queue, halt, range, width, height);
+  SourceReader reader(input, audio, queue, halt, range, width, height, stage.panoramas.get());
   std::thread reading;
   try {
     reading = std::thread([&reader] { reader.run(); });

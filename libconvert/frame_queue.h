@@ -10,13 +10,13 @@
 #include "libconvert/ffmpeg_handles.h"
 #include "libconvert/run_control.h"
 
-// The hand-over of decoded frames from the reader thread to the stitching
-// and encoding thread. Bounded, so the reader runs a few frames ahead and
+// The hand-over of decoded (and stitched) frames from the reader thread to
+// the encoding thread. Bounded, so the reader runs a few frames ahead and
 // no further; both sides give up promptly when the run halts.
 namespace convert {
 
 struct DecodedFrame {
-  FramePtr frame;               // yuv420p at the size the run was set up for
+  FramePtr frame;               // yuv420p: the panorama, or the source at the run's size
   std::int64_t output_pts = 0;  // in the encoder's time base
   std::int64_t position_us = 0; // from the range's start, for progress
 };

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "stitch/map_math.h"
-#include "stitch/parallel_rows.h"
 #include "stitch/photo_orientation.h"
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_map.h"
@@ -78,8 +77,7 @@ bool FrameStitcher::stitch(const stitch::Yuv420View& source,
       return false;
     }
   }
-  stitch::for_each_row_band(output_height_ / 2, stitch::row_thread_count(),
-                            [&](int begin, int end) { remap_rows(table_, source, output, begin, end); });
+  remap_rows(table_, source, output, 0, output_height_ / 2);
   return true;
 }
 

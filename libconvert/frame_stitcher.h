@@ -9,7 +9,8 @@
 // Turns decoded camera frames into equirectangular panoramas: the
 // dual-lens photo stitcher's geometry for camera type 2, the single-lens
 // photo map with the video lens geometry for type 1, both made into a remap
-// table once per run and applied to every frame on two threads.
+// table once per run and applied to every frame on the calling thread (a
+// run stitches on its reader thread, beside the decoder's and encoder's).
 namespace convert {
 
 // The panorama of a source width: W x W/2 with W rounded up to even and
@@ -32,6 +33,8 @@ class FrameStitcher {
 
   int output_width() const { return output_width_; }
   int output_height() const { return output_height_; }
+  // The remap table's memory.
+  std::size_t table_bytes() const { return remap_table_bytes(table_); }
 
   // Stitches one frame (planar 4:2:0 of the creation size, read in place
   // with its strides) into output (planar 4:2:0 of the output size),

@@ -22,7 +22,16 @@ constexpr int kWeightOne = 256;
 constexpr std::uint8_t kBlackLuma = 0;
 constexpr std::uint8_t kNeutralChroma = 128;
 
-using Fade = RemapTable::Fade;
+// A fade while the table is built, one row at a time.
+struct Fade {
+  std::uint32_t index;
+  std::uint32_t at;
+  std::uint16_t weights;
+  std::uint8_t t;
+  std::uint8_t width;
+};
+// Fade widths are at most the blend limits.
+static_assert(kLumaBlendLimit <= 255 && kChromaBlendLimit <= 255);
 
 std::uint32_t pack(int low, int high) {
   return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
@@ -148,7 +157,7 @@ void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& re
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         const LumaTap tap = reader.luma(lens, strip_row, strip_column);
         fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
-                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
@@ -166,23 +175,25 @@ void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& 
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         fades.push_back({static_cast<std::uint32_t>(first + column),
                          reader.chroma(lens, strip_row, strip_column), 0,
-                         static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(width)});
+                         static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
 // The per-row fade lists, joined in row order, with each row's start.
-void join_fades(const std::vector<std::vector<Fade>>& rows, std::vector<Fade>& fades,
-                std::vector<std::uint32_t>& row_starts) {
-  std::size_t total = 0;
-  for (const auto& row : rows) total += row.size();
-  fades.clear();
-  fades.reserve(total);
-  row_starts.assign(rows.size() + 1, 0);
+void join_fades(const std::vector<std::vector<Fade>>& rows, RemapTable::Fades& fades) {
+  fades = {};
+  fades.rows.assign(rows.size() + 1, 0);
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    row_starts[r] = static_cast<std::uint32_t>(fades.size());
-    fades.insert(fades.end(), rows[r].begin(), rows[r].end());
+    fades.rows[r] = static_cast<std::uint32_t>(fades.index.size());
+    for (const Fade& fade : rows[r]) {
+      fades.index.push_back(fade.index);
+      fades.at.push_back(fade.at);
+      fades.weights.push_back(fade.weights);
+      fades.t.push_back(fade.t);
+      fades.width.push_back(fade.width);
+    }
   }
-  row_starts[rows.size()] = static_cast<std::uint32_t>(fades.size());
+  fades.rows[rows.size()] = static_cast<std::uint32_t>(fades.index.size());
 }
 
 void size_table(RemapTable& table, int source_width, int source_height, int width, int height) {
@@ -239,44 +250,68 @@ __attribute__((target("avx2"))) inline void store_eight(__m256i lanes, std::uint
   std::memcpy(out + 4, &last_four, 4);
 }
 
-// Eight taps at a time: two gathers of four bytes (the top and bottom pairs
-// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 gather
+// Four bytes at each of eight byte offsets. Eight plain loads: this
+// processor's gather instruction takes longer than they do, and holds up
+// the instructions behind it.
+__attribute__((target("avx2"))) inline __m256i read_eight(const std::uint8_t* plane,
+                                                          __m256i offset) {
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  const auto word = [plane](std::int32_t i) {
+    std::int32_t value;
+    std::memcpy(&value, plane + i, sizeof value);
+    return value;
+  };
+  const __m128i low = _mm_setr_epi32(word(at[0]), word(at[1]), word(at[2]), word(at[3]));
+  const __m128i high = _mm_setr_epi32(word(at[4]), word(at[5]), word(at[6]), word(at[7]));
+  return _mm256_set_m128i(high, low);
+}
+
+// The bilinear mix of eight taps, in the same integer steps as mix(): the
+// top and bottom pairs of each tap in bytes 0 and 1 of its lane, weights
+// fx | fy << 8.
+__attribute__((target("avx2"))) inline __m256i mix_eight(__m256i top, __m256i bottom,
+                                                         const std::uint16_t* weights) {
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
+  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
+                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
+                                          8, -128, 9, -128, 12, -128, 13, -128);
+  const __m256i w =
+      _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+  const __m256i fx = _mm256_and_si256(w, low_byte);
+  const __m256i fy = _mm256_srli_epi32(w, 8);
+  const __m256i wx =
+      _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), fx), _mm256_slli_epi32(fx, 16));
+  const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
+  const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
+  return _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
+                                        _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
+                       _mm256_set1_epi32(32768)),
+      16);
+}
+
+// Eight taps at a time: two reads of four bytes (the top and bottom pairs
+// of each tap) and the mix in 32-bit lanes. Lanes with offset -1 read
 // nothing and come out black.
 __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
                                                    std::ptrdiff_t stride,
                                                    const std::int32_t* offsets,
                                                    const std::uint16_t* weights, int count,
                                                    std::uint8_t* out) {
-  const __m256i one = _mm256_set1_epi32(kWeightOne);
-  const __m256i low_byte = _mm256_set1_epi32(0xFF);
-  const __m256i half = _mm256_set1_epi32(32768);
   const __m256i none = _mm256_set1_epi32(-1);
-  // Bytes 0 and 1 of each 32-bit lane into its two 16-bit halves.
-  const __m256i spread = _mm256_setr_epi8(0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128,
-                                          12, -128, 13, -128, 0, -128, 1, -128, 4, -128, 5, -128,
-                                          8, -128, 9, -128, 12, -128, 13, -128);
-  const auto* top_row = reinterpret_cast<const int*>(plane);
-  const auto* bottom_row = reinterpret_cast<const int*>(plane + stride);
+  const std::uint8_t* top_row = plane;
+  const std::uint8_t* bottom_row = plane + stride;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
     const __m256i seen = _mm256_cmpgt_epi32(offset, none);
-    const __m256i top = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), top_row, offset, seen, 1);
-    const __m256i bottom =
-        _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), bottom_row, offset, seen, 1);
-    const __m256i w =
-        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + i)));
-    const __m256i fx = _mm256_and_si256(w, low_byte);
-    const __m256i fy = _mm256_srli_epi32(w, 8);
-    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(one, fx), _mm256_slli_epi32(fx, 16));
-    const __m256i t = _mm256_madd_epi16(_mm256_shuffle_epi8(top, spread), wx);
-    const __m256i b = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, spread), wx);
-    const __m256i mixed = _mm256_srli_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(t, 8),
-                                          _mm256_mullo_epi32(_mm256_sub_epi32(b, t), fy)),
-                         half),
-        16);
-    store_eight(mixed, out + i);
+    // Lanes no lens sees read offset 0 and are cleared after.
+    const __m256i at = _mm256_and_si256(offset, seen);
+    const __m256i top = _mm256_and_si256(read_eight(top_row, at), seen);
+    const __m256i bottom = _mm256_and_si256(read_eight(bottom_row, at), seen);
+    store_eight(mix_eight(top, bottom, weights + i), out + i);
   }
   luma_row_scalar(plane, stride, offsets + i, weights + i, count - i, out + i);
 }
@@ -284,6 +319,85 @@ __attribute__((target("avx2"))) void luma_row_avx2(const std::uint8_t* plane,
 bool has_avx2() {
   static const bool available = __builtin_cpu_supports("avx2") != 0;
   return available;
+}
+
+// ---- Cross-fades --------------------------------------------------------
+
+__attribute__((target("avx2"))) inline __m256i load_eight_bytes(const std::uint8_t* in) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+}
+
+// Eight cross-fades of from to to, t of width: the integer rounding of
+// stitch::cross_fade, divided in single precision. Exact: the dividend
+// n = 2 (from (width - t) + to t) + width stays under 2^17 and the divisor
+// 2 width under 2^9, so (n + 1/2) / (2 width) lies at least 2^-10 from a
+// whole number, while the quotient (under 2^8) errs by less than 2^-14.
+__attribute__((target("avx2"))) inline __m256i cross_fade_eight(__m256i from, __m256i to,
+                                                                __m256i t, __m256i width) {
+  const __m256i weighted = _mm256_add_epi32(
+      _mm256_mullo_epi32(from, _mm256_sub_epi32(width, t)), _mm256_mullo_epi32(to, t));
+  const __m256i dividend = _mm256_add_epi32(_mm256_slli_epi32(weighted, 1), width);
+  const __m256 divisor = _mm256_cvtepi32_ps(_mm256_slli_epi32(width, 1));
+  const __m256 quotient =
+      _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(dividend), _mm256_set1_ps(0.5f)),
+                    _mm256_div_ps(_mm256_set1_ps(1.0f), divisor));
+  return _mm256_cvttps_epi32(quotient);
+}
+
+// The byte offsets of eight fades' reads, and whether the eight can be done
+// together: neighbours in one row, with 4-byte reads spanning span_rows
+// rows that stay inside a plane of `columns` x `rows`.
+__attribute__((target("avx2"))) inline bool eight_fades(const RemapTable::Fades& fades,
+                                                       std::uint32_t f, std::ptrdiff_t stride,
+                                                       int columns, int rows, int span_rows,
+                                                       __m256i& offset) {
+  if (fades.index[f + 7] - fades.index[f] != 7) return false;
+  const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fades.at.data() + f));
+  offset = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_srli_epi32(at, 16),
+                         _mm256_set1_epi32(static_cast<std::int32_t>(stride))),
+      _mm256_and_si256(at, _mm256_set1_epi32(0xFFFF)));
+  const std::ptrdiff_t last = (rows - 1) * stride + columns - 1;
+  const std::ptrdiff_t reach = (span_rows - 1) * stride + 3;
+  const __m256i past = _mm256_cmpgt_epi32(
+      offset, _mm256_set1_epi32(static_cast<std::int32_t>(last - reach)));
+  return _mm256_testz_si256(past, past) != 0;
+}
+
+void luma_fade(const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f,
+               std::size_t first, std::uint8_t* out) {
+  const RemapTable::Fades& fades = table.luma_fades;
+  std::uint8_t& sample = out[fades.index[f] - first];
+  sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fades.at[f],
+                                               fades.weights[f]),
+                              fades.t[f], fades.width[f]);
+}
+
+// Fades [f, end) of a luma row, eight at a time where they lie side by
+// side; returns end.
+__attribute__((target("avx2"))) std::uint32_t luma_fades_avx2(const RemapTable& table,
+                                                             const stitch::Yuv420View& source,
+                                                             std::uint32_t f, std::uint32_t end,
+                                                             std::size_t first, std::uint8_t* out) {
+  const RemapTable::Fades& fades = table.luma_fades;
+  while (f < end) {
+    __m256i offset;
+    if (f + 8 > end || !eight_fades(fades, f, source.y_stride, table.source_width,
+                                    table.source_height, 2, offset)) {
+      luma_fade(table, source, f++, first, out);
+      continue;
+    }
+    const __m256i top = read_eight(source.y, offset);
+    const __m256i bottom = read_eight(source.y + source.y_stride, offset);
+    std::uint8_t* samples = out + (fades.index[f] - first);
+    store_eight(cross_fade_eight(load_eight_bytes(samples),
+                                 mix_eight(top, bottom, fades.weights.data() + f),
+                                 load_eight_bytes(fades.t.data() + f),
+                                 load_eight_bytes(fades.width.data() + f)),
+                samples);
+    f += 8;
+  }
+  return end;
 }
 
 void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
@@ -298,14 +412,14 @@ void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, i
     luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
-    out[index - first] = bilinear(source.y, source.y_stride, table.luma_at[index], table.luma_weights[index]);
+    out[index - first] =
+        bilinear(source.y, source.y_stride, reads.edge_at[e], table.luma_weights[index]);
   }
-  for (std::uint32_t f = table.luma_fade_rows[row]; f < table.luma_fade_rows[row + 1]; ++f) {
-    const Fade& fade = table.luma_fades[f];
-    std::uint8_t& sample = out[fade.index - first];
-    sample = stitch::cross_fade(sample, bilinear(source.y, source.y_stride, fade.at, fade.weights),
-                                fade.t, fade.width);
-  }
+  const RemapTable::Fades& fades = table.luma_fades;
+  std::uint32_t f = fades.rows[row];
+  if (vector)
+    f = luma_fades_avx2(table, source, f, fades.rows[row + 1], first, out);
+  for (; f < fades.rows[row + 1]; ++f) luma_fade(table, source, f, first, out);
 }
 
 inline std::uint8_t nearest(const std::uint8_t* plane, std::ptrdiff_t stride, std::uint32_t at) {
@@ -321,7 +435,7 @@ void chroma_row_scalar(const std::uint8_t* u_plane, const std::uint8_t* v_plane,
   }
 }
 
-// Eight samples of each plane at a time, gathered four bytes a lane; lanes
+// Eight samples of each plane at a time, read four bytes a lane; lanes
 // with offset -1 keep the neutral value.
 __attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane,
                                                      const std::uint8_t* v_plane,
@@ -334,16 +448,53 @@ __attribute__((target("avx2"))) void chroma_row_avx2(const std::uint8_t* u_plane
   for (; i + 8 <= count; i += 8) {
     const __m256i offset = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
     const __m256i seen = _mm256_cmpgt_epi32(offset, none);
-    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
-                                     neutral, reinterpret_cast<const int*>(u_plane), offset, seen, 1),
+    const __m256i at = _mm256_and_si256(offset, seen);
+    store_eight(_mm256_and_si256(_mm256_blendv_epi8(neutral, read_eight(u_plane, at), seen),
                                  low_byte),
                 u + i);
-    store_eight(_mm256_and_si256(_mm256_mask_i32gather_epi32(
-                                     neutral, reinterpret_cast<const int*>(v_plane), offset, seen, 1),
+    store_eight(_mm256_and_si256(_mm256_blendv_epi8(neutral, read_eight(v_plane, at), seen),
                                  low_byte),
                 v + i);
   }
   chroma_row_scalar(u_plane, v_plane, offsets + i, count - i, u + i, v + i);
+}
+
+void chroma_fade(const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f,
+                 std::size_t first, std::uint8_t* u, std::uint8_t* v) {
+  const RemapTable::Fades& fades = table.chroma_fades;
+  const std::size_t column = fades.index[f] - first;
+  u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fades.at[f]),
+                                 fades.t[f], fades.width[f]);
+  v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fades.at[f]),
+                                 fades.t[f], fades.width[f]);
+}
+
+__attribute__((target("avx2"))) std::uint32_t chroma_fades_avx2(
+    const RemapTable& table, const stitch::Yuv420View& source, std::uint32_t f, std::uint32_t end,
+    std::size_t first, std::uint8_t* u, std::uint8_t* v) {
+  const RemapTable::Fades& fades = table.chroma_fades;
+  const __m256i low_byte = _mm256_set1_epi32(0xFF);
+  while (f < end) {
+    __m256i offset;
+    if (f + 8 > end || !eight_fades(fades, f, source.u_stride, table.source_width / 2,
+                                    table.source_height / 2, 1, offset)) {
+      chroma_fade(table, source, f++, first, u, v);
+      continue;
+    }
+    const std::size_t column = fades.index[f] - first;
+    const __m256i t = load_eight_bytes(fades.t.data() + f);
+    const __m256i width = load_eight_bytes(fades.width.data() + f);
+    store_eight(cross_fade_eight(load_eight_bytes(u + column),
+                                 _mm256_and_si256(read_eight(source.u, offset), low_byte), t,
+                                 width),
+                u + column);
+    store_eight(cross_fade_eight(load_eight_bytes(v + column),
+                                 _mm256_and_si256(read_eight(source.v, offset), low_byte), t,
+                                 width),
+                v + column);
+    f += 8;
+  }
+  return end;
 }
 
 void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
@@ -358,17 +509,14 @@ void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
     chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
-    u[index - first] = nearest(source.u, source.u_stride, table.chroma_at[index]);
-    v[index - first] = nearest(source.v, source.v_stride, table.chroma_at[index]);
+    u[index - first] = nearest(source.u, source.u_stride, reads.edge_at[e]);
+    v[index - first] = nearest(source.v, source.v_stride, reads.edge_at[e]);
   }
-  for (std::uint32_t f = table.chroma_fade_rows[row]; f < table.chroma_fade_rows[row + 1]; ++f) {
-    const Fade& fade = table.chroma_fades[f];
-    const std::size_t column = fade.index - first;
-    u[column] = stitch::cross_fade(u[column], nearest(source.u, source.u_stride, fade.at), fade.t,
-                                   fade.width);
-    v[column] = stitch::cross_fade(v[column], nearest(source.v, source.v_stride, fade.at), fade.t,
-                                   fade.width);
-  }
+  const RemapTable::Fades& fades = table.chroma_fades;
+  std::uint32_t f = fades.rows[row];
+  if (vector)
+    f = chroma_fades_avx2(table, source, f, fades.rows[row + 1], first, u, v);
+  for (; f < fades.rows[row + 1]; ++f) chroma_fade(table, source, f, first, u, v);
 }
 
 }  // namespace
@@ -394,8 +542,8 @@ bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int s
                                 chroma_fades[static_cast<std::size_t>(pair)]);
     }
   });
-  join_fades(luma_fades, table.luma_fades, table.luma_fade_rows);
-  join_fades(chroma_fades, table.chroma_fades, table.chroma_fade_rows);
+  join_fades(luma_fades, table.luma_fades);
+  join_fades(chroma_fades, table.chroma_fades);
   return true;
 }
 
@@ -442,8 +590,10 @@ bool build_single_lens_table(int source_width, int source_height, int centre_x, 
                std::min((p.y >> 8) / 2, source_height / 2 - 1));
     }
   }
-  table.luma_fade_rows.assign(static_cast<std::size_t>(height) + 1, 0);
-  table.chroma_fade_rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
+  table.luma_fades = {};
+  table.luma_fades.rows.assign(static_cast<std::size_t>(height) + 1, 0);
+  table.chroma_fades = {};
+  table.chroma_fades.rows.assign(static_cast<std::size_t>(height / 2) + 1, 0);
   return true;
 }
 
@@ -471,13 +621,38 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
   }
   reads.offset.swap(offsets);
   reads.edges.clear();
+  reads.edge_at.clear();
   reads.edge_rows.assign(rows + 1, 0);
   for (std::size_t row = 0; row < rows; ++row) {
     reads.edge_rows[row] = static_cast<std::uint32_t>(reads.edges.size());
-    reads.edges.insert(reads.edges.end(), edges[row].begin(), edges[row].end());
+    for (const std::uint32_t index : edges[row]) {
+      reads.edges.push_back(index);
+      reads.edge_at.push_back(positions[index]);
+    }
   }
   reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
   reads.stride = stride;
+}
+
+// The positions of bound reads, worked out from their offsets.
+std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
+  std::vector<std::uint32_t> positions(reads.offset.size(), RemapTable::kBlack);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::int32_t offset = reads.offset[i];
+    if (offset >= 0)
+      positions[i] = pack(static_cast<int>(offset % reads.stride), static_cast<int>(offset / reads.stride));
+  }
+  for (std::size_t e = 0; e < reads.edges.size(); ++e) positions[reads.edges[e]] = reads.edge_at[e];
+  return positions;
+}
+
+// A plane's reads bound to stride: from its positions the first time, then
+// from its offsets for the last stride.
+void rebind(std::vector<std::uint32_t>& positions, int columns, int plane_width, int plane_rows,
+            std::ptrdiff_t stride, int span_rows, RemapTable::BoundReads& reads) {
+  if (positions.empty()) positions = positions_of(reads);
+  bind_reads(positions, columns, plane_width, plane_rows, stride, span_rows, reads);
+  std::vector<std::uint32_t>().swap(positions);
 }
 
 bool fits(std::ptrdiff_t stride, int width, int rows) {
@@ -493,16 +668,31 @@ bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t 
   if (u_stride != v_stride || !fits(luma_stride, table.source_width, table.source_height) ||
       !fits(u_stride, chroma_width, chroma_rows))
     return false;
-  bind_reads(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
-             table.luma_reads);
-  bind_reads(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
-             table.chroma_reads);
+  rebind(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
+         table.luma_reads);
+  rebind(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
+         table.chroma_reads);
   return true;
 }
 
 bool bound_to(const RemapTable& table, const stitch::Yuv420View& source) {
   return table.luma_reads.stride == source.y_stride &&
          table.chroma_reads.stride == source.u_stride && source.v_stride == source.u_stride;
+}
+
+std::size_t remap_table_bytes(const RemapTable& table) {
+  const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
+  const auto bound = [&](const RemapTable::BoundReads& reads) {
+    return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_at) +
+           bytes(reads.edge_rows);
+  };
+  const auto fades = [&](const RemapTable::Fades& f) {
+    return bytes(f.index) + bytes(f.at) + bytes(f.weights) + bytes(f.t) + bytes(f.width) +
+           bytes(f.rows);
+  };
+  return sizeof(table) + bytes(table.luma_at) + bytes(table.luma_weights) +
+         bytes(table.chroma_at) + fades(table.luma_fades) + fades(table.chroma_fades) +
+         bound(table.luma_reads) + bound(table.chroma_reads);
 }
 
 void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,

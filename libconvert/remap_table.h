@@ -20,28 +20,28 @@ struct RemapTable {
   // half included), or kBlack where no lens sees.
   static constexpr std::uint32_t kBlack = 0xFFFFFFFFu;
 
-  // A second read mixed into an output sample: output = cross-fade from the
-  // sample's own read to this one, t of width.
-  struct Fade {
-    std::uint32_t index;    // of the output sample in its plane (row x width + column)
-    std::uint32_t at;       // the second read's position
-    std::uint16_t weights;  // luma: fx | fy << 8; chroma: unused
-    std::uint16_t t;
-    std::uint16_t width;
+  // Second reads mixed into output samples: output = cross-fade from the
+  // sample's own read to this one, t of width. In output order, an array a
+  // field (the vector kernel loads eight of a field at once).
+  struct Fades {
+    std::vector<std::uint32_t> index;    // of the output sample in its plane (row x width + column)
+    std::vector<std::uint32_t> at;       // the second read's position
+    std::vector<std::uint16_t> weights;  // luma: fx | fy << 8; chroma: unused
+    std::vector<std::uint8_t> t;
+    std::vector<std::uint8_t> width;
+    std::vector<std::uint32_t> rows;     // per output row: its first fade; rows + 1 entries
   };
 
   int width = 0;   // output luma size; chroma planes are half each way
   int height = 0;
   int source_width = 0;
   int source_height = 0;
+  // Positions until the first bind_strides, which keeps them as offsets.
   std::vector<std::uint32_t> luma_at;       // width x height
   std::vector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
   std::vector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
-  std::vector<Fade> luma_fades;             // by index
-  std::vector<Fade> chroma_fades;
-  // Per output row (luma) and chroma row: its first fade.
-  std::vector<std::uint32_t> luma_fade_rows;    // height + 1 entries
-  std::vector<std::uint32_t> chroma_fade_rows;  // height / 2 + 1 entries
+  Fades luma_fades;
+  Fades chroma_fades;
 
   // The reads of one plane as byte offsets for frames of one row stride
   // (see bind_strides): -1 where no lens sees and where a 4-byte read at the
@@ -51,6 +51,7 @@ struct RemapTable {
     std::ptrdiff_t stride = 0;
     std::vector<std::int32_t> offset;
     std::vector<std::uint32_t> edges;      // output indices
+    std::vector<std::uint32_t> edge_at;    // their positions
     std::vector<std::uint32_t> edge_rows;  // rows + 1 entries
   };
   BoundReads luma_reads;
@@ -71,14 +72,20 @@ bool build_single_lens_table(int source_width, int source_height, int centre_x, 
                              stitch::PhotoOrientation orientation, RemapTable& table);
 
 // Prepares the table for source frames with these row strides (a decoder
-// keeps them for a whole stream). false when the U and V strides differ,
-// a stride is shorter than its plane's width or offsets would pass 31 bits.
+// keeps them for a whole stream); the positions are then held only as
+// offsets, and worked out again from them for other strides. false when the
+// U and V strides differ, a stride is shorter than its plane's width or
+// offsets would pass 31 bits. Throws std::bad_alloc.
 bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
                   std::ptrdiff_t v_stride);
 bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
 
-// How the reads are made: eight at a time where the processor has AVX2
-// (kFastest), or one at a time (kPortable, the same bytes).
+// The bytes the table holds, bound reads included.
+std::size_t remap_table_bytes(const RemapTable& table);
+
+// How the reads are made: eight at a time with AVX2 arithmetic where the
+// processor has it (kFastest), or one at a time (kPortable, the same
+// bytes).
 enum class RemapKernel { kFastest, kPortable };
 
 // Writes output chroma rows [first_pair, end_pair) and their two luma rows

@@ -22,7 +22,8 @@ bool is_run_format(const AVFrame* frame, int width, int height) {
 }  // namespace
 
 SourceReader::SourceReader(MediaInput& input, AudioTrack& audio, FrameQueue& queue,
-                           HaltSignal& halt, const ReadRange& range, int width, int height)
+                           HaltSignal& halt, const ReadRange& range, int width, int height,
+                           PanoramaFrames* panoramas)
     : input_(input),
       audio_(audio),
       queue_(queue),
@@ -30,6 +31,7 @@ SourceReader::SourceReader(MediaInput& input, AudioTrack& audio, FrameQueue& que
       range_(range),
       width_(width),
       height_(height),
+      panoramas_(panoramas),
       time_base_(input.video_stream()->time_base) {
   const AVRational rate = input.video_stream()->avg_frame_rate;
   if (rate.num > 0 && rate.den > 0)
@@ -145,6 +147,13 @@ Result SourceReader::queue_frame(AVFrame* frame, std::int64_t pts) {
   DecodedFrame decoded;
   if (const Result converted = to_run_format(frame, decoded.frame); converted != Result::kOk)
     return converted;
+  if (panoramas_ != nullptr) {
+    FramePtr panorama;
+    if (const Result stitched = panoramas_->stitch(decoded.frame.get(), panorama);
+        stitched != Result::kOk)
+      return stitched;
+    decoded.frame = std::move(panorama);
+  }
   decoded.output_pts = output_pts;
   decoded.position_us = av_rescale_q(offset, time_base_, AV_TIME_BASE_Q);
   last_output_pts_ = output_pts;

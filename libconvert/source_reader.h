@@ -4,14 +4,16 @@
 #include "libconvert/audio_track.h"
 #include "libconvert/frame_queue.h"
 #include "libconvert/media_input.h"
+#include "libconvert/panorama_frames.h"
 #include "libconvert/result_code.h"
 #include "libconvert/run_control.h"
 
 // The reader thread of a run: demuxes the source, decodes its video (the
 // decoder's own frame threads do the work), keeps the frames of the range
 // (and of the output rate), converts other pixel formats or sizes to
-// yuv420p at the run's size, and queues them; audio packets of the range go
-// to the audio track on the way.
+// yuv420p at the run's size, stitches them when the run makes panoramas,
+// and queues them; audio packets of the range go to the audio track on the
+// way.
 namespace convert {
 
 struct ReadRange {
@@ -24,13 +26,13 @@ struct ReadRange {
 class SourceReader {
  public:
   SourceReader(MediaInput& input, AudioTrack& audio, FrameQueue& queue, HaltSignal& halt,
-               const ReadRange& range, int width, int height);
+               const ReadRange& range, int width, int height, PanoramaFrames* panoramas);
 
   // The thread's body: reads until the range is done, the source ends or
   // the run halts; closes the queue and finishes the audio on the way out.
   void run();
 
-  // kOk, or kDecoder, kInputRead (also for a file that ends well before
+  // kOk, or kDecoder, kUnsupportedFrame (the stitch), kInputRead (also for a file that ends well before
   // its index says), kNoMemory, kWrite, kEncoder (audio).
   Result result() const { return result_; }
   std::int64_t frames_decoded() const { return frames_decoded_; }
@@ -51,6 +53,7 @@ class SourceReader {
   const ReadRange range_;
   const int width_;
   const int height_;
+  PanoramaFrames* const panoramas_;  // null: frames are queued as decoded
   AVRational time_base_;
   std::int64_t frame_step_ = 1;  // estimated pts distance of frames without one
   std::int64_t last_pts_ = AV_NOPTS_VALUE;

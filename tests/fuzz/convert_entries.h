@@ -133,7 +133,8 @@ inline void fuzz_video_source(const std::uint8_t* data, std::size_t size) {
 
   convert::AudioTrack audio;  // never opened: the sound is left out
   convert::FrameQueue queue(2, halt);
-  convert::SourceReader reader(input, audio, queue, halt, convert::ReadRange{}, width, height);
+  convert::SourceReader reader(input, audio, queue, halt, convert::ReadRange{}, width, height,
+                               nullptr);
   std::thread reading([&reader] { reader.run(); });
   int frames = 0;
   while (frames < kMaxSourceFrames) {

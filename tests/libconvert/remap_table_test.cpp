@@ -3,7 +3,8 @@
 // the photo stitchers' panorama up to the rounding of its 8-bit weights,
 // its vector and portable reads give the same bytes, and the source's row
 // strides (padded or tight, where a 4-byte read could pass the plane's
-// end) change nothing.
+// end) change nothing. Both kernels give exactly the panorama the table's
+// positions describe, read one sample at a time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "convert_test_support.h"
 #include "libconvert/remap_table.h"
 #include "libconvert/video_calibration.h"
+#include "stitch/dual_lens_photo_layout.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/single_lens_map.h"
 #include "stitch/single_lens_photo_map.h"
@@ -90,6 +92,81 @@ Difference compare(const Panorama& a, const Panorama& b) {
   return d;
 }
 
+// The panorama a table's positions describe (before it is bound), read
+// straight off them one sample at a time: bilinear luma with the 8-bit
+// weights, nearest chroma, the cross-fades, black (luma 0, chroma 128)
+// where no lens sees. shift moves every read that many pixels to the right
+// (kept inside the frame), as a misplaced table would.
+Panorama panorama_of_positions(const convert::RemapTable& table, const StridedFrame& frame,
+                               int shift = 0) {
+  const stitch::Yuv420View in = frame.view();
+  const auto luma = [&](std::uint32_t at, std::uint16_t weights) {
+    const int x = std::min(static_cast<int>(at & 0xFFFF) + shift, table.source_width - 2);
+    const std::uint8_t* p = in.y + static_cast<std::ptrdiff_t>(at >> 16) * in.y_stride + x;
+    const int fx = weights & 0xFF;
+    const int fy = weights >> 8;
+    const int top = p[0] * (256 - fx) + p[1] * fx;
+    const int bottom = p[in.y_stride] * (256 - fx) + p[in.y_stride + 1] * fx;
+    return static_cast<std::uint8_t>((top * 256 + (bottom - top) * fy + 32768) >> 16);
+  };
+  const auto chroma = [&](const std::uint8_t* plane, std::uint32_t at) {
+    const int x = std::min(static_cast<int>(at & 0xFFFF) + shift, table.source_width / 2 - 1);
+    return plane[static_cast<std::ptrdiff_t>(at >> 16) * in.u_stride + x];
+  };
+  Panorama out(table.width, table.height);
+  const stitch::Yuv420Target target = out.target();
+  for (std::size_t i = 0; i < out.luma(); ++i)
+    target.y[i] = table.luma_at[i] == convert::RemapTable::kBlack
+                      ? 0
+                      : luma(table.luma_at[i], table.luma_weights[i]);
+  for (std::size_t i = 0; i < table.chroma_at.size(); ++i) {
+    const bool black = table.chroma_at[i] == convert::RemapTable::kBlack;
+    target.u[i] = black ? 128 : chroma(in.u, table.chroma_at[i]);
+    target.v[i] = black ? 128 : chroma(in.v, table.chroma_at[i]);
+  }
+  const convert::RemapTable::Fades& fades = table.luma_fades;
+  for (std::size_t f = 0; f < fades.index.size(); ++f) {
+    std::uint8_t& sample = target.y[fades.index[f]];
+    sample = stitch::cross_fade(sample, luma(fades.at[f], fades.weights[f]), fades.t[f],
+                                fades.width[f]);
+  }
+  const convert::RemapTable::Fades& chroma_fades = table.chroma_fades;
+  for (std::size_t f = 0; f < chroma_fades.index.size(); ++f) {
+    const std::size_t i = chroma_fades.index[f];
+    target.u[i] = stitch::cross_fade(target.u[i], chroma(in.u, chroma_fades.at[f]),
+                                     chroma_fades.t[f], chroma_fades.width[f]);
+    target.v[i] = stitch::cross_fade(target.v[i], chroma(in.v, chroma_fades.at[f]),
+                                     chroma_fades.t[f], chroma_fades.width[f]);
+  }
+  return out;
+}
+
+std::size_t bytes_differing(const Panorama& a, const Panorama& b) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < a.planes.size(); ++i) count += a.planes[i] != b.planes[i] ? 1 : 0;
+  return count;
+}
+
+// Both kernels against the table's positions: the same bytes exactly, for
+// tight and padded strides (bound one after the other), while reading one
+// pixel off changes a large share of them.
+void expect_kernels_give_the_positions(const convert::RemapTable& built, const Yuv420Frame& frame,
+                                       const char* what) {
+  convert::RemapTable table = built;
+  for (int pad : {0, 36}) {
+    const StridedFrame source = strided(frame, pad);
+    const Panorama expected = panorama_of_positions(built, source);
+    const std::size_t shifted = bytes_differing(panorama_of_positions(built, source, 1), expected);
+    std::printf("%s, pad %d: one pixel off changes %zu of %zu bytes\n", what, pad, shifted,
+                expected.planes.size());
+    EXPECT_GT(shifted, expected.planes.size() / 10) << what << ", pad " << pad;
+    EXPECT_EQ(bytes_differing(remap(table, source, convert::RemapKernel::kFastest), expected), 0u)
+        << what << ", pad " << pad << ", vector";
+    EXPECT_EQ(bytes_differing(remap(table, source, convert::RemapKernel::kPortable), expected), 0u)
+        << what << ", pad " << pad << ", portable";
+  }
+}
+
 class TableHeldEachWay : public testing::TestWithParam<int> {
  protected:
   stitch::PhotoOrientation orientation() const {
@@ -155,6 +232,27 @@ TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
     EXPECT_LE(d.largest_luma, 1) << "pad " << pad;
     EXPECT_EQ(d.chroma_differing, 0) << "pad " << pad;
   }
+}
+
+TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
+  const std::string dual = media("dual_still_1280x640.mp4");
+  convert::VideoCalibration calibration;
+  ASSERT_TRUE(convert::read_video_calibration(dual.c_str(), calibration));
+  convert::RemapTable table;
+  ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640, orientation(),
+                                             table));
+  EXPECT_GT(table.luma_fades.index.size(), 0u);
+  EXPECT_GT(table.chroma_fades.index.size(), 0u);
+  expect_kernels_give_the_positions(table, decode_frame(dual, 1280, 640, 0), "dual-lens");
+
+  const std::string single = media("single_still_1280x720.mp4");
+  ASSERT_TRUE(convert::read_video_calibration(single.c_str(), calibration));
+  const stitch::SingleLensFrameGeometry lens =
+      stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y,
+                                               static_cast<int>(lens.radius), 1280, 640,
+                                               orientation(), table));
+  expect_kernels_give_the_positions(table, decode_frame(single, 1280, 720, 0), "single-lens");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 180, 270),
