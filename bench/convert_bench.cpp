@@ -1,5 +1,5 @@
 // The video converter measured against ffmpeg's own pipelines:
-//   convert_bench VIDEO...
+//   convert_bench [--stitch-only] [--column Low|Medium|High] VIDEO...
 // For each dual-lens camera video and each quality column: nivaro-convert's
 // way with a video (ConvertOneFile: the converter's check, naming and video
 // job, its argument vector through libconvert.so); ffmpeg decoding and encoding alone with the same x264
@@ -16,7 +16,7 @@
 // Prints a markdown table. Before it, the stitch alone: the processor time
 // one thread spends on a frame (the thread's own clock, so other work on
 // the machine slows it little) and the remap table's memory. With
-// --stitch-only, just that.
+// --stitch-only, just that; with --column NAME, that column alone.
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -253,7 +253,8 @@ std::string ratio(const Measure& a, const Measure& b) {
   return text;
 }
 
-void bench_video(const std::string& video, const fs::path& scratch, bool stitch_only) {
+void bench_video(const std::string& video, const fs::path& scratch, bool stitch_only,
+                 const std::string& only_column) {
   convert::VideoCalibration calibration;
   if (!convert::read_video_calibration(video.c_str(), calibration) || calibration.camera_type != 2) {
     std::printf("%s: not a dual-lens camera video\n", video.c_str());
@@ -283,6 +284,7 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
               "limit vs v360 (a free stitch's best) |\n"
               "|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Column& column : kColumns) {
+    if (!only_column.empty() && only_column != column.name) continue;
     // Outputs are never replaced: each run's goes into a fresh folder.
     const fs::path ours = scratch / "ours";
     Measure converted, limit, plain, filtered;
@@ -320,10 +322,20 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool stitch_only = argc > 1 && std::string(argv[1]) == "--stitch-only";
-  const int first_video = stitch_only ? 2 : 1;
+  bool stitch_only = false;
+  std::string only_column;
+  int first_video = 1;
+  for (; first_video < argc; ++first_video) {
+    const std::string option = argv[first_video];
+    if (option == "--stitch-only")
+      stitch_only = true;
+    else if (option == "--column" && first_video + 1 < argc)
+      only_column = argv[++first_video];
+    else
+      break;
+  }
   if (argc <= first_video) {
-    std::fprintf(stderr, "usage: convert_bench [--stitch-only] VIDEO...\n");
+    std::fprintf(stderr, "usage: convert_bench [--stitch-only] [--column Low|Medium|High] VIDEO...\n");
     return 2;
   }
   const fs::path scratch = fs::temp_directory_path() / ("convert-bench-" + std::to_string(getpid()));
@@ -332,7 +344,7 @@ int main(int argc, char** argv) {
               "column's 15 fps drop), fastest of %d runs (%d above 1920 wide), with the processor "
               "seconds that run used; ratios of run times.\n",
               kRuns, kRunsAbove1920);
-  for (int i = first_video; i < argc; ++i) bench_video(argv[i], scratch, stitch_only);
+  for (int i = first_video; i < argc; ++i) bench_video(argv[i], scratch, stitch_only, only_column);
   fs::remove_all(scratch);
   return 0;
 }

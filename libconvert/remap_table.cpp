@@ -400,16 +400,29 @@ __attribute__((target("avx2"))) std::uint32_t luma_fades_avx2(const RemapTable& 
   return end;
 }
 
+// The kernel a remap runs with on this processor.
+enum class Reads { kWindows, kEightLanes, kOneByOne };
+
+Reads reads_for(RemapKernel kernel) {
+  if (kernel == RemapKernel::kFastest && has_window_reads()) return Reads::kWindows;
+  if (kernel != RemapKernel::kPortable && has_avx2()) return Reads::kEightLanes;
+  return Reads::kOneByOne;
+}
+
 void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
-                    bool vector, std::uint8_t* out) {
+                    Reads way, std::uint8_t* out) {
   const std::size_t first = static_cast<std::size_t>(row) * table.width;
   const RemapTable::BoundReads& reads = table.luma_reads;
   const std::int32_t* offsets = reads.offset.data() + first;
   const std::uint16_t* weights = table.luma_weights.data() + first;
-  if (vector)
+  if (way == Reads::kWindows)
+    read_luma_row_in_windows(source.y, source.y_stride, reads.windows, row, offsets, weights,
+                             table.width, out);
+  else if (way == Reads::kEightLanes)
     luma_row_avx2(source.y, source.y_stride, offsets, weights, table.width, out);
   else
     luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
+  const bool vector = way != Reads::kOneByOne;
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
     out[index - first] =
@@ -498,15 +511,19 @@ __attribute__((target("avx2"))) std::uint32_t chroma_fades_avx2(
 }
 
 void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source, int row,
-                      bool vector, std::uint8_t* u, std::uint8_t* v) {
+                      Reads way, std::uint8_t* u, std::uint8_t* v) {
   const int columns = table.width / 2;
   const std::size_t first = static_cast<std::size_t>(row) * columns;
   const RemapTable::BoundReads& reads = table.chroma_reads;
   const std::int32_t* offsets = reads.offset.data() + first;
-  if (vector)
+  if (way == Reads::kWindows)
+    read_chroma_row_in_windows(source.u, source.v, source.u_stride, reads.windows, row, offsets,
+                               columns, u, v);
+  else if (way == Reads::kEightLanes)
     chroma_row_avx2(source.u, source.v, offsets, columns, u, v);
   else
     chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
+  const bool vector = way != Reads::kOneByOne;
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
     u[index - first] = nearest(source.u, source.u_stride, reads.edge_at[e]);
@@ -631,6 +648,7 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
     }
   }
   reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
+  reads.windows = find_window_runs(reads.offset, columns, stride, last, span_rows, span_rows);
   reads.stride = stride;
 }
 
@@ -684,7 +702,7 @@ std::size_t remap_table_bytes(const RemapTable& table) {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   const auto bound = [&](const RemapTable::BoundReads& reads) {
     return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_at) +
-           bytes(reads.edge_rows);
+           bytes(reads.edge_rows) + bytes(reads.windows.corner) + bytes(reads.windows.rows);
   };
   const auto fades = [&](const RemapTable::Fades& f) {
     return bytes(f.index) + bytes(f.at) + bytes(f.weights) + bytes(f.t) + bytes(f.width) +
@@ -698,11 +716,11 @@ std::size_t remap_table_bytes(const RemapTable& table) {
 void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
                 const stitch::Yuv420Target& output, int first_pair, int end_pair,
                 RemapKernel kernel) {
-  const bool vector = kernel == RemapKernel::kFastest && has_avx2();
+  const Reads way = reads_for(kernel);
   for (int pair = first_pair; pair < end_pair; ++pair) {
     for (int row = 2 * pair; row < 2 * pair + 2; ++row)
-      remap_luma_row(table, source, row, vector, output.y + row * output.y_stride);
-    remap_chroma_row(table, source, pair, vector, output.u + pair * output.u_stride,
+      remap_luma_row(table, source, row, way, output.y + row * output.y_stride);
+    remap_chroma_row(table, source, pair, way, output.u + pair * output.u_stride,
                      output.v + pair * output.v_stride);
   }
 }

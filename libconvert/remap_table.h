@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "libconvert/window_reads.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/photo_orientation.h"
 #include "stitch/yuv_planes.h"
@@ -53,6 +54,7 @@ struct RemapTable {
     std::vector<std::uint32_t> edges;      // output indices
     std::vector<std::uint32_t> edge_at;    // their positions
     std::vector<std::uint32_t> edge_rows;  // rows + 1 entries
+    WindowRuns windows;
   };
   BoundReads luma_reads;
   BoundReads chroma_reads;  // U and V planes share their stride
@@ -83,10 +85,12 @@ bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
 // The bytes the table holds, bound reads included.
 std::size_t remap_table_bytes(const RemapTable& table);
 
-// How the reads are made: eight at a time with AVX2 arithmetic where the
-// processor has it (kFastest), or one at a time (kPortable, the same
-// bytes).
-enum class RemapKernel { kFastest, kPortable };
+// How the reads are made, all giving the same bytes: sixteen at a time
+// from windows of the source where the processor has AVX-512 with byte
+// permutes (kFastest), eight at a time with AVX2 arithmetic where it has
+// that (kEightLanes, and kFastest without AVX-512), or one at a time
+// (kPortable).
+enum class RemapKernel { kFastest, kEightLanes, kPortable };
 
 // Writes output chroma rows [first_pair, end_pair) and their two luma rows
 // each, from source (planes of the table's source size with the bound

@@ -147,7 +147,12 @@ std::size_t bytes_differing(const Panorama& a, const Panorama& b) {
   return count;
 }
 
-// Both kernels against the table's positions: the same bytes exactly, for
+constexpr std::pair<convert::RemapKernel, const char*> kKernels[] = {
+    {convert::RemapKernel::kFastest, "fastest"},
+    {convert::RemapKernel::kEightLanes, "eight lanes"},
+    {convert::RemapKernel::kPortable, "portable"}};
+
+// Every kernel against the table's positions: the same bytes exactly, for
 // tight and padded strides (bound one after the other), while reading one
 // pixel off changes a large share of them.
 void expect_kernels_give_the_positions(const convert::RemapTable& built, const Yuv420Frame& frame,
@@ -160,10 +165,9 @@ void expect_kernels_give_the_positions(const convert::RemapTable& built, const Y
     std::printf("%s, pad %d: one pixel off changes %zu of %zu bytes\n", what, pad, shifted,
                 expected.planes.size());
     EXPECT_GT(shifted, expected.planes.size() / 10) << what << ", pad " << pad;
-    EXPECT_EQ(bytes_differing(remap(table, source, convert::RemapKernel::kFastest), expected), 0u)
-        << what << ", pad " << pad << ", vector";
-    EXPECT_EQ(bytes_differing(remap(table, source, convert::RemapKernel::kPortable), expected), 0u)
-        << what << ", pad " << pad << ", portable";
+    for (const auto& [kernel, name] : kKernels)
+      EXPECT_EQ(bytes_differing(remap(table, source, kernel), expected), 0u)
+          << what << ", pad " << pad << ", " << name;
   }
 }
 
