@@ -403,9 +403,10 @@ __attribute__((target("avx2"))) std::uint32_t luma_fades_avx2(const RemapTable& 
 // The kernel a remap runs with on this processor.
 enum class Reads { kWindows, kEightLanes, kOneByOne };
 
-Reads reads_for(RemapKernel kernel) {
-  if (kernel == RemapKernel::kFastest && has_window_reads()) return Reads::kWindows;
-  if (kernel != RemapKernel::kPortable && has_avx2()) return Reads::kEightLanes;
+// The way a table's reads were bound (see bind_strides).
+Reads reads_for(const RemapTable& table) {
+  if (table.read_in_windows) return Reads::kWindows;
+  if (table.kernel != RemapKernel::kPortable && has_avx2()) return Reads::kEightLanes;
   return Reads::kOneByOne;
 }
 
@@ -413,15 +414,15 @@ void remap_luma_row(const RemapTable& table, const stitch::Yuv420View& source, i
                     Reads way, std::uint8_t* out) {
   const std::size_t first = static_cast<std::size_t>(row) * table.width;
   const RemapTable::BoundReads& reads = table.luma_reads;
-  const std::int32_t* offsets = reads.offset.data() + first;
   const std::uint16_t* weights = table.luma_weights.data() + first;
   if (way == Reads::kWindows)
-    read_luma_row_in_windows(source.y, source.y_stride, reads.windows, row, offsets, weights,
-                             table.width, out);
+    read_luma_row_in_windows(source.y, source.y_stride, reads.windows, row, weights, out);
   else if (way == Reads::kEightLanes)
-    luma_row_avx2(source.y, source.y_stride, offsets, weights, table.width, out);
+    luma_row_avx2(source.y, source.y_stride, reads.offset.data() + first, weights, table.width,
+                  out);
   else
-    luma_row_scalar(source.y, source.y_stride, offsets, weights, table.width, out);
+    luma_row_scalar(source.y, source.y_stride, reads.offset.data() + first, weights, table.width,
+                    out);
   const bool vector = way != Reads::kOneByOne;
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
@@ -515,14 +516,12 @@ void remap_chroma_row(const RemapTable& table, const stitch::Yuv420View& source,
   const int columns = table.width / 2;
   const std::size_t first = static_cast<std::size_t>(row) * columns;
   const RemapTable::BoundReads& reads = table.chroma_reads;
-  const std::int32_t* offsets = reads.offset.data() + first;
   if (way == Reads::kWindows)
-    read_chroma_row_in_windows(source.u, source.v, source.u_stride, reads.windows, row, offsets,
-                               columns, u, v);
+    read_chroma_row_in_windows(source.u, source.v, source.u_stride, reads.windows, row, u, v);
   else if (way == Reads::kEightLanes)
-    chroma_row_avx2(source.u, source.v, offsets, columns, u, v);
+    chroma_row_avx2(source.u, source.v, reads.offset.data() + first, columns, u, v);
   else
-    chroma_row_scalar(source.u, source.v, offsets, columns, u, v);
+    chroma_row_scalar(source.u, source.v, reads.offset.data() + first, columns, u, v);
   const bool vector = way != Reads::kOneByOne;
   for (std::uint32_t e = reads.edge_rows[row]; e < reads.edge_rows[row + 1]; ++e) {
     const std::uint32_t index = reads.edges[e];
@@ -620,7 +619,7 @@ namespace {
 // `columns` per row, for a plane of plane_width x plane_rows with rows
 // `stride` apart, where a read spans `span_rows` rows of 4 bytes.
 void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int plane_width,
-                int plane_rows, std::ptrdiff_t stride, int span_rows,
+                int plane_rows, std::ptrdiff_t stride, int span_rows, bool in_windows,
                 RemapTable::BoundReads& reads) {
   // The last byte a 4-byte read may touch: the plane's last pixel.
   const std::ptrdiff_t last = (plane_rows - 1) * stride + plane_width - 1;
@@ -636,7 +635,6 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
     else
       offsets[i] = static_cast<std::int32_t>(offset);
   }
-  reads.offset.swap(offsets);
   reads.edges.clear();
   reads.edge_at.clear();
   reads.edge_rows.assign(rows + 1, 0);
@@ -648,15 +646,23 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
     }
   }
   reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
-  reads.windows = find_window_runs(reads.offset, columns, stride, last, span_rows, span_rows);
+  if (in_windows) {
+    reads.windows = find_window_runs(offsets, columns, stride, last, span_rows, span_rows);
+    std::vector<std::int32_t>().swap(reads.offset);
+  } else {
+    reads.windows = {};
+    reads.offset.swap(offsets);
+  }
   reads.stride = stride;
 }
 
 // The positions of bound reads, worked out from their offsets.
 std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
-  std::vector<std::uint32_t> positions(reads.offset.size(), RemapTable::kBlack);
+  const std::vector<std::int32_t> offsets =
+      reads.offset.empty() ? offsets_of(reads.windows, reads.stride) : reads.offset;
+  std::vector<std::uint32_t> positions(offsets.size(), RemapTable::kBlack);
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const std::int32_t offset = reads.offset[i];
+    const std::int32_t offset = offsets[i];
     if (offset >= 0)
       positions[i] = pack(static_cast<int>(offset % reads.stride), static_cast<int>(offset / reads.stride));
   }
@@ -667,11 +673,18 @@ std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
 // A plane's reads bound to stride: from its positions the first time, then
 // from its offsets for the last stride.
 void rebind(std::vector<std::uint32_t>& positions, int columns, int plane_width, int plane_rows,
-            std::ptrdiff_t stride, int span_rows, RemapTable::BoundReads& reads) {
+            std::ptrdiff_t stride, int span_rows, bool in_windows,
+            RemapTable::BoundReads& reads) {
   if (positions.empty()) positions = positions_of(reads);
-  bind_reads(positions, columns, plane_width, plane_rows, stride, span_rows, reads);
+  bind_reads(positions, columns, plane_width, plane_rows, stride, span_rows, in_windows, reads);
   std::vector<std::uint32_t>().swap(positions);
 }
+
+// Runs that miss their windows cost more than eight-lane reads do, and
+// break the branch predictor's stride: a camera held on its side reads
+// steeply through the lens images, with only half the runs in windows,
+// and is faster on eight lanes.
+constexpr double kLeastShareInWindows = 0.9;
 
 bool fits(std::ptrdiff_t stride, int width, int rows) {
   return stride >= width && stride * rows <= std::numeric_limits<std::int32_t>::max();
@@ -680,16 +693,27 @@ bool fits(std::ptrdiff_t stride, int width, int rows) {
 }  // namespace
 
 bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
-                  std::ptrdiff_t v_stride) {
+                  std::ptrdiff_t v_stride, RemapKernel kernel) {
   const int chroma_width = table.source_width / 2;
   const int chroma_rows = table.source_height / 2;
   if (u_stride != v_stride || !fits(luma_stride, table.source_width, table.source_height) ||
       !fits(u_stride, chroma_width, chroma_rows))
     return false;
+  const bool windows = (kernel == RemapKernel::kFastest || kernel == RemapKernel::kWindows) &&
+                       has_window_reads();
   rebind(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
-         table.luma_reads);
+         windows, table.luma_reads);
+  if (windows && kernel == RemapKernel::kFastest &&
+      share_in_windows(table.luma_reads.windows) < kLeastShareInWindows) {
+    rebind(table.luma_at, table.width, table.source_width, table.source_height, luma_stride, 2,
+           false, table.luma_reads);
+    table.read_in_windows = false;
+  } else {
+    table.read_in_windows = windows;
+  }
   rebind(table.chroma_at, table.width / 2, chroma_width, chroma_rows, u_stride, 1,
-         table.chroma_reads);
+         table.read_in_windows, table.chroma_reads);
+  table.kernel = kernel;
   return true;
 }
 
@@ -702,7 +726,7 @@ std::size_t remap_table_bytes(const RemapTable& table) {
   const auto bytes = [](const auto& vector) { return vector.capacity() * sizeof(vector[0]); };
   const auto bound = [&](const RemapTable::BoundReads& reads) {
     return bytes(reads.offset) + bytes(reads.edges) + bytes(reads.edge_at) +
-           bytes(reads.edge_rows) + bytes(reads.windows.corner) + bytes(reads.windows.rows);
+           bytes(reads.edge_rows) + window_runs_bytes(reads.windows);
   };
   const auto fades = [&](const RemapTable::Fades& f) {
     return bytes(f.index) + bytes(f.at) + bytes(f.weights) + bytes(f.t) + bytes(f.width) +
@@ -714,9 +738,8 @@ std::size_t remap_table_bytes(const RemapTable& table) {
 }
 
 void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
-                const stitch::Yuv420Target& output, int first_pair, int end_pair,
-                RemapKernel kernel) {
-  const Reads way = reads_for(kernel);
+                const stitch::Yuv420Target& output, int first_pair, int end_pair) {
+  const Reads way = reads_for(table);
   for (int pair = first_pair; pair < end_pair; ++pair) {
     for (int row = 2 * pair; row < 2 * pair + 2; ++row)
       remap_luma_row(table, source, row, way, output.y + row * output.y_stride);

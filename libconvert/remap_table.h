@@ -16,6 +16,14 @@
 // photo stitchers up to the rounding of the bilinear weights.
 namespace convert {
 
+// How the reads are made, all giving the same bytes: sixteen at a time
+// from windows of the source where the processor has AVX-512 with byte
+// permutes (kWindows), eight at a time with AVX2 arithmetic where it has
+// that (kEightLanes), or one at a time (kPortable); kFastest takes windows
+// when they hold most of a table's reads, else eight lanes. Without the
+// instructions a kernel falls back to the next.
+enum class RemapKernel { kFastest, kWindows, kEightLanes, kPortable };
+
 struct RemapTable {
   // A source position: column | row << 16 (in the lens's frame, lens 2's
   // half included), or kBlack where no lens sees.
@@ -47,17 +55,20 @@ struct RemapTable {
   // The reads of one plane as byte offsets for frames of one row stride
   // (see bind_strides): -1 where no lens sees and where a 4-byte read at the
   // offset would pass the plane's end; those last ones, listed per row, are
-  // read one byte at a time.
+  // read one byte at a time. Held for the window kernel as windows, for the
+  // others as an offset a sample.
   struct BoundReads {
     std::ptrdiff_t stride = 0;
     std::vector<std::int32_t> offset;
+    WindowRuns windows;
     std::vector<std::uint32_t> edges;      // output indices
     std::vector<std::uint32_t> edge_at;    // their positions
     std::vector<std::uint32_t> edge_rows;  // rows + 1 entries
-    WindowRuns windows;
   };
   BoundReads luma_reads;
   BoundReads chroma_reads;  // U and V planes share their stride
+  RemapKernel kernel = RemapKernel::kFastest;  // the reads are bound for
+  bool read_in_windows = false;                // what kernel chose
 };
 
 // The table of a dual-lens camera (frames source_width x source_height, 2:1)
@@ -74,29 +85,23 @@ bool build_single_lens_table(int source_width, int source_height, int centre_x, 
                              stitch::PhotoOrientation orientation, RemapTable& table);
 
 // Prepares the table for source frames with these row strides (a decoder
-// keeps them for a whole stream); the positions are then held only as
-// offsets, and worked out again from them for other strides. false when the
-// U and V strides differ, a stride is shorter than its plane's width or
-// offsets would pass 31 bits. Throws std::bad_alloc.
+// keeps them for a whole stream) and the kernel that will read them; the
+// positions are then held only as offsets, and worked out again from them
+// for other strides. false when the U and V strides differ, a stride is
+// shorter than its plane's width or offsets would pass 31 bits. Throws
+// std::bad_alloc.
 bool bind_strides(RemapTable& table, std::ptrdiff_t luma_stride, std::ptrdiff_t u_stride,
-                  std::ptrdiff_t v_stride);
+                  std::ptrdiff_t v_stride, RemapKernel kernel = RemapKernel::kFastest);
 bool bound_to(const RemapTable& table, const stitch::Yuv420View& source);
 
 // The bytes the table holds, bound reads included.
 std::size_t remap_table_bytes(const RemapTable& table);
 
-// How the reads are made, all giving the same bytes: sixteen at a time
-// from windows of the source where the processor has AVX-512 with byte
-// permutes (kFastest), eight at a time with AVX2 arithmetic where it has
-// that (kEightLanes, and kFastest without AVX-512), or one at a time
-// (kPortable).
-enum class RemapKernel { kFastest, kEightLanes, kPortable };
 
 // Writes output chroma rows [first_pair, end_pair) and their two luma rows
 // each, from source (planes of the table's source size with the bound
 // strides).
 void remap_rows(const RemapTable& table, const stitch::Yuv420View& source,
-                const stitch::Yuv420Target& output, int first_pair, int end_pair,
-                RemapKernel kernel = RemapKernel::kFastest);
+                const stitch::Yuv420Target& output, int first_pair, int end_pair);
 
 }  // namespace convert

@@ -12,46 +12,58 @@
 // gathered sample by sample. Needs AVX-512 with byte permutes (VBMI).
 namespace convert {
 
-constexpr int kWindowRun = 16;          // output samples a run
-constexpr int kWindowBytes = 32;        // a window row's width
+constexpr int kWindowRun = 16;    // output samples a run
+constexpr int kWindowBytes = 32;  // a window row's width
 // Source rows a window spans: most runs fit the short one, and each height
-// has its own unrolled kernel.
+// has its own unrolled kernel (a loop whose length changed from run to run
+// cost more in mispredicted branches than the rows it saved).
 constexpr int kShortWindow = 4;
 constexpr int kTallestWindow = 8;
-constexpr std::ptrdiff_t kWidestWindowStride = 1 << 16;
 
+// A plane's reads bound to one stride as runs: a row's samples in runs of
+// kWindowRun from column 0, the last one shorter where the row is.
 struct WindowRuns {
-  // Per run, a row's runs from column 0 (a row's last samples past its last
-  // whole run are gathered): the byte offset of its window's top-left
-  // corner, or -1 for a run that is gathered.
-  std::vector<std::int32_t> corner;
-  std::vector<std::uint8_t> rows;  // the window's height: kShortWindow or kTallestWindow
+  int columns = 0;  // output samples a row
   int runs_per_row = 0;
+  // Per run: the byte offset of its window's top-left corner; for a
+  // gathered run, -1 - the index of its first offset in `gathered`.
+  std::vector<std::int32_t> corner;
+  std::vector<std::uint8_t> rows;   // per run: kShortWindow or kTallestWindow; 0 gathered
+  std::vector<std::uint8_t> place;  // per sample of a window's run: column | row << 5 in it
+  std::vector<std::int32_t> gathered;  // gathered runs' read offsets, -1 where none
 };
 
-// The windows of reads at byte offsets (-1: none) for an output of
-// `columns` a row, in a plane whose rows lie `stride` apart and whose last
-// byte is at `last`; a read takes read_width x read_rows bytes from its
-// offset. Empty when the stride is outside what a window handles.
+// The runs of reads at byte offsets (-1: none) of an output of `columns` a
+// row, in a plane whose rows lie `stride` apart and whose last byte is at
+// `last`; a read takes read_width x read_rows bytes from its offset.
+// Throws std::bad_alloc.
 WindowRuns find_window_runs(const std::vector<std::int32_t>& offsets, int columns,
                             std::ptrdiff_t stride, std::ptrdiff_t last, int read_width,
                             int read_rows);
 
+// The share of runs read from windows (runs without any read count as
+// such: they cost next to nothing either way).
+double share_in_windows(const WindowRuns& runs);
+
+// Every read's offset again (-1: none), in output order.
+std::vector<std::int32_t> offsets_of(const WindowRuns& runs, std::ptrdiff_t stride);
+
+std::size_t window_runs_bytes(const WindowRuns& runs);
+
 // Whether this processor reads in windows.
 bool has_window_reads();
 
-// One output row of bilinear luma: the 2 x 2 pixels at each offset, mixed
+// One output row of bilinear luma: the 2 x 2 pixels at each read, mixed
 // with weights fx | fy << 8 exactly as the remap table's other kernels do;
-// samples with offset -1 come out black. `row` picks the row's runs.
+// samples without a read come out black.
 void read_luma_row_in_windows(const std::uint8_t* plane, std::ptrdiff_t stride,
-                              const WindowRuns& runs, int row, const std::int32_t* offsets,
-                              const std::uint16_t* weights, int count, std::uint8_t* out);
+                              const WindowRuns& runs, int row, const std::uint16_t* weights,
+                              std::uint8_t* out);
 
 // One output row of nearest chroma from both planes (which share a
-// stride); samples with offset -1 come out neutral.
+// stride); samples without a read come out neutral.
 void read_chroma_row_in_windows(const std::uint8_t* u_plane, const std::uint8_t* v_plane,
                                 std::ptrdiff_t stride, const WindowRuns& runs, int row,
-                                const std::int32_t* offsets, int count, std::uint8_t* u,
-                                std::uint8_t* v);
+                                std::uint8_t* u, std::uint8_t* v);
 
 }  // namespace convert

@@ -3,10 +3,11 @@
 // the photo stitchers' panorama up to the rounding of its 8-bit weights,
 // its vector and portable reads give the same bytes, and the source's row
 // strides (padded or tight, where a 4-byte read could pass the plane's
-// end) change nothing. Both kernels give exactly the panorama the table's
+// end) change nothing. Every kernel gives exactly the panorama the table's
 // positions describe, read one sample at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "convert_test_support.h"
@@ -66,9 +67,10 @@ struct Panorama {
 
 Panorama remap(convert::RemapTable& table, const StridedFrame& frame, convert::RemapKernel kernel) {
   const stitch::Yuv420View source = frame.view();
-  EXPECT_TRUE(convert::bind_strides(table, source.y_stride, source.u_stride, source.v_stride));
+  EXPECT_TRUE(
+      convert::bind_strides(table, source.y_stride, source.u_stride, source.v_stride, kernel));
   Panorama out(table.width, table.height);
-  convert::remap_rows(table, source, out.target(), 0, table.height / 2, kernel);
+  convert::remap_rows(table, source, out.target(), 0, table.height / 2);
   return out;
 }
 
@@ -147,8 +149,28 @@ std::size_t bytes_differing(const Panorama& a, const Panorama& b) {
   return count;
 }
 
+// The share of runs the window kernel reads from windows: were it small,
+// the comparisons would mostly test the gathered runs.
+double windowed_share(const convert::WindowRuns& runs) {
+  const auto windowed = std::count_if(runs.corner.begin(), runs.corner.end(),
+                                      [](std::int32_t corner) { return corner >= 0; });
+  return static_cast<double>(windowed) / static_cast<double>(runs.corner.size());
+}
+
+void expect_runs_in_windows(convert::RemapTable& table, const char* what) {
+  ASSERT_TRUE(convert::bind_strides(table, table.luma_reads.stride, table.chroma_reads.stride,
+                                    table.chroma_reads.stride, convert::RemapKernel::kWindows));
+  const double luma = windowed_share(table.luma_reads.windows);
+  const double chroma = windowed_share(table.chroma_reads.windows);
+  std::printf("%s: %.1f %% of luma runs and %.1f %% of chroma runs read from windows\n", what,
+              100 * luma, 100 * chroma);
+  EXPECT_GT(luma, 0.2) << what;
+  EXPECT_GT(chroma, 0.2) << what;
+}
+
 constexpr std::pair<convert::RemapKernel, const char*> kKernels[] = {
     {convert::RemapKernel::kFastest, "fastest"},
+    {convert::RemapKernel::kWindows, "windows"},
     {convert::RemapKernel::kEightLanes, "eight lanes"},
     {convert::RemapKernel::kPortable, "portable"}};
 
@@ -168,6 +190,7 @@ void expect_kernels_give_the_positions(const convert::RemapTable& built, const Y
     for (const auto& [kernel, name] : kKernels)
       EXPECT_EQ(bytes_differing(remap(table, source, kernel), expected), 0u)
           << what << ", pad " << pad << ", " << name;
+    if (convert::has_window_reads()) expect_runs_in_windows(table, what);
   }
 }
 
@@ -248,6 +271,12 @@ TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
   EXPECT_GT(table.luma_fades.index.size(), 0u);
   EXPECT_GT(table.chroma_fades.index.size(), 0u);
   expect_kernels_give_the_positions(table, decode_frame(dual, 1280, 640, 0), "dual-lens");
+  if (convert::has_window_reads()) {
+    // Held upright, nearly every run of a dual-lens camera fits a window; held
+    // on its side, half do, and eight lanes are faster.
+    ASSERT_TRUE(convert::bind_strides(table, 1280, 640, 640, convert::RemapKernel::kFastest));
+    EXPECT_EQ(table.read_in_windows, GetParam() % 180 == 0);
+  }
 
   const std::string single = media("single_still_1280x720.mp4");
   ASSERT_TRUE(convert::read_video_calibration(single.c_str(), calibration));
@@ -256,7 +285,13 @@ TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
   ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y,
                                                static_cast<int>(lens.radius), 1280, 640,
                                                orientation(), table));
-  expect_kernels_give_the_positions(table, decode_frame(single, 1280, 720, 0), "single-lens");
+  const Yuv420Frame single_frame = decode_frame(single, 1280, 720, 0);
+  expect_kernels_give_the_positions(table, single_frame, "single-lens");
+  // Rows that end in a short run (1288 and 644 are not multiples of 16).
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y,
+                                               static_cast<int>(lens.radius), 1288, 644,
+                                               orientation(), table));
+  expect_kernels_give_the_positions(table, single_frame, "single-lens, short last runs");
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 180, 270),
