@@ -14,13 +14,25 @@ const LensCurve kCurves[kLensCurveCount] = {
     {lens_tables::kCurve2, kLensCurveSamples, lens_tables::kCurve2DeltaDegrees * kDegree},
 };
 
+// The last sample k (0 .. count - 1) with k x delta <= theta, compared
+// exactly that way: found from theta / delta, then moved to where the
+// comparison turns (k x delta only grows with k).
+template <typename Real>
+int floor_sample(const LensCurve& curve, Real theta, Real delta) {
+  if (!(theta >= delta)) return 0;  // NaN too
+  const Real estimate = theta / delta;
+  int k = estimate >= static_cast<Real>(curve.count - 1) ? curve.count - 1
+                                                          : static_cast<int>(estimate);
+  while (k > 0 && static_cast<Real>(k) * delta > theta) --k;
+  while (k + 1 < curve.count && static_cast<Real>(k + 1) * delta <= theta) ++k;
+  return k;
+}
+
 // The window of five samples: centred on the last sample at or below theta,
 // shifted inward at both ends of the table.
 template <typename Real>
 int window_start(const LensCurve& curve, Real theta, Real delta) {
-  int floor_index = 0;
-  for (int k = 1; k < curve.count && static_cast<Real>(k) * delta <= theta; ++k)
-    floor_index = k;
+  const int floor_index = floor_sample(curve, theta, delta);
   if (floor_index <= 1) return 0;
   if (floor_index > curve.count - 3) return curve.count - 5;
   return floor_index - 2;

@@ -60,6 +60,50 @@ TEST_P(LensCurveTable, PassesThroughEverySample) {
   }
 }
 
+// The window of samples is chosen exactly where the comparison k x delta
+// <= theta turns, at every sample angle and one rounding step either side
+// of it: a window one sample off gives a slightly different radius, and the
+// photo stitchers' output bytes would change.
+template <typename Real>
+Real radius_by_scan(const LensCurve& curve, Real theta) {
+  const Real delta = static_cast<Real>(curve.delta);
+  int floor_index = 0;
+  for (int k = 1; k < curve.count && static_cast<Real>(k) * delta <= theta; ++k) floor_index = k;
+  const int start = floor_index <= 1                 ? 0
+                    : floor_index > curve.count - 3 ? curve.count - 5
+                                                    : floor_index - 2;
+  Real sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    Real term = static_cast<Real>(curve.samples[start + i]);
+    for (int m = 0; m < 5; ++m)
+      if (m != i)
+        term *= (theta - static_cast<Real>(start + m) * delta) /
+                (static_cast<Real>(start + i) * delta - static_cast<Real>(start + m) * delta);
+    sum += term;
+  }
+  return sum;
+}
+
+template <typename Real>
+void expect_windows_as_by_scan(const LensCurve& curve) {
+  const Real delta = static_cast<Real>(curve.delta);
+  for (int k = 0; k <= curve.count + 2; ++k) {
+    const Real at = static_cast<Real>(k) * delta;
+    for (const Real theta : {std::nextafter(at, Real(0)), at, std::nextafter(at, Real(10)),
+                             at + delta / 3}) {
+      const Real expected = radius_by_scan(curve, theta);
+      EXPECT_EQ(lens_curve_radius(curve, theta, Real(1)), expected) << "theta " << theta;
+    }
+  }
+  EXPECT_EQ(lens_curve_radius(curve, Real(4), Real(1)), radius_by_scan(curve, Real(4)));
+}
+
+TEST_P(LensCurveTable, ChoosesTheSampleWindowExactly) {
+  const LensCurve& curve = *lens_curve(GetParam().selector);
+  expect_windows_as_by_scan<double>(curve);
+  expect_windows_as_by_scan<float>(curve);
+}
+
 INSTANTIATE_TEST_SUITE_P(Curves, LensCurveTable,
                          testing::Values(CurveFacts{0, 1.9, 1.457619},
                                          CurveFacts{1, 2.2, 1.538193},
