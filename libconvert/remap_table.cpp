@@ -87,19 +87,59 @@ bool make_dual_lens_layout(DualLensLayout& layout) {
          stitch::layout_reads_inside(layout.chroma_runs, g.strip_rows / 2);
 }
 
+// The strip positions one luma row worked out, kept for the chroma row
+// beneath it: side by side, chroma row r reads strip row 2 r at even
+// columns, which luma row 2 r has mostly worked out already (a fifth of
+// the table's trigonometry). One per thread.
+class RowPositions {
+ public:
+  explicit RowPositions(int strip_columns)
+      : columns_(strip_columns),
+        points_(2 * static_cast<std::size_t>(strip_columns)),
+        stamps_(points_.size(), 0) {}
+
+  // A new strip row: forgets the last one's positions.
+  void next_row() { ++stamp_; }
+  void keep(int lens, int column, stitch::MapPoint p) {
+    const std::size_t i = slot(lens, column);
+    points_[i] = p;
+    stamps_[i] = stamp_;
+  }
+  bool find(int lens, int column, stitch::MapPoint& p) const {
+    const std::size_t i = slot(lens, column);
+    if (stamps_[i] != stamp_) return false;
+    p = points_[i];
+    return true;
+  }
+
+ private:
+  std::size_t slot(int lens, int column) const {
+    return static_cast<std::size_t>(lens == stitch::kLens2) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column);
+  }
+  int columns_;
+  std::vector<stitch::MapPoint> points_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t stamp_ = 1;
+};
+
 // Where one strip pixel of a lens reads: scale 1 gives the luma tap, scale 2
 // the chroma sample of the block whose top-left is strip pixel
-// (2 row, 2 column).
+// (2 row, 2 column). With a RowPositions, luma reads keep their positions
+// and chroma reads look theirs up there first.
 class StripReader {
  public:
   explicit StripReader(const stitch::DualLensPhotoGeometry& g) : g_(g) {}
 
-  LumaTap luma(int lens, int row, int column) const {
+  LumaTap luma(int lens, int row, int column, RowPositions* kept) const {
     const stitch::MapPoint p = position(lens, row, column);
+    if (kept != nullptr && column < g_.strip_columns) kept->keep(lens, column, p);
     return luma_tap(p.x, p.y, lens == stitch::kLens2 ? g_.source_width / 2 : 0);
   }
-  std::uint32_t chroma(int lens, int row, int column) const {
-    const stitch::MapPoint p = position(lens, 2 * row, 2 * column);
+  std::uint32_t chroma(int lens, int row, int column, const RowPositions* kept) const {
+    stitch::MapPoint p;
+    if (kept == nullptr || 2 * column >= g_.strip_columns || !kept->find(lens, 2 * column, p))
+      p = position(lens, 2 * row, 2 * column);
     return pack(static_cast<int>(p.x) / 2 + (lens == stitch::kLens2 ? g_.source_width / 4 : 0),
                 static_cast<int>(p.y) / 2);
   }
@@ -144,25 +184,27 @@ void dual_lens_row(const DualLensLayout& layout, const std::vector<stitch::Layou
 }
 
 void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                             RemapTable& table, std::vector<Fade>& fades) {
+                             RowPositions* kept, RemapTable& table, std::vector<Fade>& fades) {
   const std::size_t first = static_cast<std::size_t>(row) * table.width;
   dual_lens_row(
       layout, layout.luma_runs, row, table.width,
       [&](int column, int lens, int strip_row, int strip_column) {
-        const LumaTap tap =
-            lens == stitch::kNoLens ? LumaTap{} : reader.luma(lens, strip_row, strip_column);
+        const LumaTap tap = lens == stitch::kNoLens
+                                ? LumaTap{}
+                                : reader.luma(lens, strip_row, strip_column, kept);
         table.luma_at[first + column] = tap.at;
         table.luma_weights[first + column] = tap.weights;
       },
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
-        const LumaTap tap = reader.luma(lens, strip_row, strip_column);
+        const LumaTap tap = reader.luma(lens, strip_row, strip_column, kept);
         fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
                          static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
 void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                               RemapTable& table, std::vector<Fade>& fades) {
+                               const RowPositions* kept, RemapTable& table,
+                               std::vector<Fade>& fades) {
   const int columns = table.width / 2;
   const std::size_t first = static_cast<std::size_t>(row) * columns;
   dual_lens_row(
@@ -170,11 +212,11 @@ void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& 
       [&](int column, int lens, int strip_row, int strip_column) {
         table.chroma_at[first + column] = lens == stitch::kNoLens
                                               ? RemapTable::kBlack
-                                              : reader.chroma(lens, strip_row, strip_column);
+                                              : reader.chroma(lens, strip_row, strip_column, kept);
       },
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         fades.push_back({static_cast<std::uint32_t>(first + column),
-                         reader.chroma(lens, strip_row, strip_column), 0,
+                         reader.chroma(lens, strip_row, strip_column, kept), 0,
                          static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
@@ -550,11 +592,19 @@ bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int s
   std::vector<std::vector<Fade>> luma_fades(static_cast<std::size_t>(height));
   std::vector<std::vector<Fade>> chroma_fades(static_cast<std::size_t>(height / 2));
   // The trigonometry of every position: spread over the cores.
+  // Side by side, luma row 2 r reads strip row 2 r, whose positions chroma
+  // row r reads again.
+  const bool side_by_side = layout.geometry.side_by_side();
   stitch::for_each_row_band(height / 2, stitch::row_thread_count(), [&](int begin, int end) {
+    RowPositions kept(side_by_side ? layout.geometry.strip_columns : 0);
+    RowPositions* keep = side_by_side ? &kept : nullptr;
     for (int pair = begin; pair < end; ++pair) {
-      for (int row = 2 * pair; row < 2 * pair + 2; ++row)
-        fill_dual_lens_luma_row(layout, reader, row, table, luma_fades[static_cast<std::size_t>(row)]);
-      fill_dual_lens_chroma_row(layout, reader, pair, table,
+      kept.next_row();
+      fill_dual_lens_luma_row(layout, reader, 2 * pair, keep, table,
+                              luma_fades[2 * static_cast<std::size_t>(pair)]);
+      fill_dual_lens_luma_row(layout, reader, 2 * pair + 1, nullptr, table,
+                              luma_fades[2 * static_cast<std::size_t>(pair) + 1]);
+      fill_dual_lens_chroma_row(layout, reader, pair, keep, table,
                                 chroma_fades[static_cast<std::size_t>(pair)]);
     }
   });
@@ -618,14 +668,14 @@ namespace {
 // Offsets of one plane's reads: positions (kBlack: none) of an output of
 // `columns` per row, for a plane of plane_width x plane_rows with rows
 // `stride` apart, where a read spans `span_rows` rows of 4 bytes.
-void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int plane_width,
+void bind_reads(const stitch::HugePageVector<std::uint32_t>& positions, int columns, int plane_width,
                 int plane_rows, std::ptrdiff_t stride, int span_rows, bool in_windows,
                 RemapTable::BoundReads& reads) {
   // The last byte a 4-byte read may touch: the plane's last pixel.
   const std::ptrdiff_t last = (plane_rows - 1) * stride + plane_width - 1;
   const std::ptrdiff_t reach = (span_rows - 1) * stride + 3;
   const std::size_t rows = positions.size() / static_cast<std::size_t>(columns);
-  std::vector<std::int32_t> offsets(positions.size(), -1);
+  stitch::HugePageVector<std::int32_t> offsets(positions.size(), -1);
   std::vector<std::vector<std::uint32_t>> edges(rows);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     if (positions[i] == RemapTable::kBlack) continue;
@@ -648,7 +698,7 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
   reads.edge_rows[rows] = static_cast<std::uint32_t>(reads.edges.size());
   if (in_windows) {
     reads.windows = find_window_runs(offsets, columns, stride, last, span_rows, span_rows);
-    std::vector<std::int32_t>().swap(reads.offset);
+    stitch::HugePageVector<std::int32_t>().swap(reads.offset);
   } else {
     reads.windows = {};
     reads.offset.swap(offsets);
@@ -657,10 +707,10 @@ void bind_reads(const std::vector<std::uint32_t>& positions, int columns, int pl
 }
 
 // The positions of bound reads, worked out from their offsets.
-std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
-  const std::vector<std::int32_t> offsets =
+stitch::HugePageVector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
+  const stitch::HugePageVector<std::int32_t> offsets =
       reads.offset.empty() ? offsets_of(reads.windows, reads.stride) : reads.offset;
-  std::vector<std::uint32_t> positions(offsets.size(), RemapTable::kBlack);
+  stitch::HugePageVector<std::uint32_t> positions(offsets.size(), RemapTable::kBlack);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const std::int32_t offset = offsets[i];
     if (offset >= 0)
@@ -672,12 +722,12 @@ std::vector<std::uint32_t> positions_of(const RemapTable::BoundReads& reads) {
 
 // A plane's reads bound to stride: from its positions the first time, then
 // from its offsets for the last stride.
-void rebind(std::vector<std::uint32_t>& positions, int columns, int plane_width, int plane_rows,
+void rebind(stitch::HugePageVector<std::uint32_t>& positions, int columns, int plane_width, int plane_rows,
             std::ptrdiff_t stride, int span_rows, bool in_windows,
             RemapTable::BoundReads& reads) {
   if (positions.empty()) positions = positions_of(reads);
   bind_reads(positions, columns, plane_width, plane_rows, stride, span_rows, in_windows, reads);
-  std::vector<std::uint32_t>().swap(positions);
+  stitch::HugePageVector<std::uint32_t>().swap(positions);
 }
 
 // Runs that miss their windows cost more than eight-lane reads do, and

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "libconvert/window_reads.h"
+#include "stitch/huge_page_allocator.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/photo_orientation.h"
 #include "stitch/yuv_planes.h"
@@ -46,9 +47,9 @@ struct RemapTable {
   int source_width = 0;
   int source_height = 0;
   // Positions until the first bind_strides, which keeps them as offsets.
-  std::vector<std::uint32_t> luma_at;       // width x height
-  std::vector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
-  std::vector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
+  stitch::HugePageVector<std::uint32_t> luma_at;       // width x height
+  stitch::HugePageVector<std::uint16_t> luma_weights;  // fx | fy << 8, in 1/256 pixel
+  stitch::HugePageVector<std::uint32_t> chroma_at;     // (width / 2) x (height / 2)
   Fades luma_fades;
   Fades chroma_fades;
 
@@ -59,7 +60,7 @@ struct RemapTable {
   // others as an offset a sample.
   struct BoundReads {
     std::ptrdiff_t stride = 0;
-    std::vector<std::int32_t> offset;
+    stitch::HugePageVector<std::int32_t> offset;
     WindowRuns windows;
     std::vector<std::uint32_t> edges;      // output indices
     std::vector<std::uint32_t> edge_at;    // their positions

@@ -193,7 +193,7 @@ int run_length(const WindowRuns& runs, int run) {
 
 }  // namespace
 
-WindowRuns find_window_runs(const std::vector<std::int32_t>& offsets, int columns,
+WindowRuns find_window_runs(std::span<const std::int32_t> offsets, int columns,
                             std::ptrdiff_t stride, std::ptrdiff_t last, int read_width,
                             int read_rows) {
   WindowRuns runs;
@@ -250,8 +250,8 @@ double share_in_windows(const WindowRuns& runs) {
   return static_cast<double>(windowed) / static_cast<double>(runs.corner.size());
 }
 
-std::vector<std::int32_t> offsets_of(const WindowRuns& runs, std::ptrdiff_t stride) {
-  std::vector<std::int32_t> offsets(runs.place.size(), -1);
+stitch::HugePageVector<std::int32_t> offsets_of(const WindowRuns& runs, std::ptrdiff_t stride) {
+  stitch::HugePageVector<std::int32_t> offsets(runs.place.size(), -1);
   std::size_t slot = 0;
   for (std::size_t first = 0; first < offsets.size(); ++slot) {
     const int count = run_length(runs, static_cast<int>(slot % static_cast<std::size_t>(runs.runs_per_row)));

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "stitch/huge_page_allocator.h"
 
 // Reading a remap table's samples a run at a time. Along an output row the
 // reads move slowly through the source, so sixteen neighbouring samples
@@ -27,17 +30,17 @@ struct WindowRuns {
   int runs_per_row = 0;
   // Per run: the byte offset of its window's top-left corner; for a
   // gathered run, -1 - the index of its first offset in `gathered`.
-  std::vector<std::int32_t> corner;
-  std::vector<std::uint8_t> rows;   // per run: kShortWindow or kTallestWindow; 0 gathered
-  std::vector<std::uint8_t> place;  // per sample of a window's run: column | row << 5 in it
-  std::vector<std::int32_t> gathered;  // gathered runs' read offsets, -1 where none
+  stitch::HugePageVector<std::int32_t> corner;
+  stitch::HugePageVector<std::uint8_t> rows;   // per run: kShortWindow or kTallestWindow; 0 gathered
+  stitch::HugePageVector<std::uint8_t> place;  // per sample of a window's run: column | row << 5 in it
+  stitch::HugePageVector<std::int32_t> gathered;  // gathered runs' read offsets, -1 where none
 };
 
 // The runs of reads at byte offsets (-1: none) of an output of `columns` a
 // row, in a plane whose rows lie `stride` apart and whose last byte is at
 // `last`; a read takes read_width x read_rows bytes from its offset.
 // Throws std::bad_alloc.
-WindowRuns find_window_runs(const std::vector<std::int32_t>& offsets, int columns,
+WindowRuns find_window_runs(std::span<const std::int32_t> offsets, int columns,
                             std::ptrdiff_t stride, std::ptrdiff_t last, int read_width,
                             int read_rows);
 
@@ -46,7 +49,7 @@ WindowRuns find_window_runs(const std::vector<std::int32_t>& offsets, int column
 double share_in_windows(const WindowRuns& runs);
 
 // Every read's offset again (-1: none), in output order.
-std::vector<std::int32_t> offsets_of(const WindowRuns& runs, std::ptrdiff_t stride);
+stitch::HugePageVector<std::int32_t> offsets_of(const WindowRuns& runs, std::ptrdiff_t stride);
 
 std::size_t window_runs_bytes(const WindowRuns& runs);
 
