@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "stitch/dual_lens_photo_grids.h"
 #include "stitch/dual_lens_photo_layout.h"
 #include "stitch/dual_lens_photo_map.h"
 #include "stitch/parallel_rows.h"
@@ -65,9 +66,10 @@ struct DualLensLayout {
   stitch::DualLensPhotoGeometry geometry;
   std::vector<stitch::LayoutRun> luma_runs;
   std::vector<stitch::LayoutRun> chroma_runs;
+  stitch::PhotoMapGrid grids[2];
 };
 
-bool make_dual_lens_layout(DualLensLayout& layout) {
+bool make_dual_lens_runs(DualLensLayout& layout) {
   const stitch::DualLensPhotoGeometry& g = layout.geometry;
   if (g.side_by_side()) {
     layout.luma_runs = stitch::side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
@@ -87,68 +89,50 @@ bool make_dual_lens_layout(DualLensLayout& layout) {
          stitch::layout_reads_inside(layout.chroma_runs, g.strip_rows / 2);
 }
 
-// The strip positions one luma row worked out, kept for the chroma row
-// beneath it: side by side, chroma row r reads strip row 2 r at even
-// columns, which luma row 2 r has mostly worked out already (a fifth of
-// the table's trigonometry). One per thread.
-class RowPositions {
- public:
-  explicit RowPositions(int strip_columns)
-      : columns_(strip_columns),
-        points_(2 * static_cast<std::size_t>(strip_columns)),
-        stamps_(points_.size(), 0) {}
+// The runs, and the photo stitcher's grids over what they read.
+bool make_dual_lens_layout(DualLensLayout& layout) {
+  if (!make_dual_lens_runs(layout)) return false;
+  stitch::build_dual_lens_photo_grids(layout.geometry, layout.luma_runs, layout.chroma_runs,
+                                      stitch::kPhotoGridSpacing, stitch::row_thread_count(),
+                                      layout.grids);
+  return true;
+}
 
-  // A new strip row: forgets the last one's positions.
-  void next_row() { ++stamp_; }
-  void keep(int lens, int column, stitch::MapPoint p) {
-    const std::size_t i = slot(lens, column);
-    points_[i] = p;
-    stamps_[i] = stamp_;
-  }
-  bool find(int lens, int column, stitch::MapPoint& p) const {
-    const std::size_t i = slot(lens, column);
-    if (stamps_[i] != stamp_) return false;
-    p = points_[i];
-    return true;
-  }
-
- private:
-  std::size_t slot(int lens, int column) const {
-    return static_cast<std::size_t>(lens == stitch::kLens2) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(column);
-  }
-  int columns_;
-  std::vector<stitch::MapPoint> points_;
-  std::vector<std::uint32_t> stamps_;
-  std::uint32_t stamp_ = 1;
-};
-
-// Where one strip pixel of a lens reads: scale 1 gives the luma tap, scale 2
-// the chroma sample of the block whose top-left is strip pixel
-// (2 row, 2 column). With a RowPositions, luma reads keep their positions
-// and chroma reads look theirs up there first.
+// Where one strip pixel of a lens reads, from the lens's grid as the photo
+// stitcher reads it: luma taps, and the chroma sample of the block whose
+// top-left is strip pixel (2 row, 2 column). One per thread: it keeps each
+// lens's last interpolated grid row.
 class StripReader {
  public:
-  explicit StripReader(const stitch::DualLensPhotoGeometry& g) : g_(g) {}
-
-  LumaTap luma(int lens, int row, int column, RowPositions* kept) const {
-    const stitch::MapPoint p = position(lens, row, column);
-    if (kept != nullptr && column < g_.strip_columns) kept->keep(lens, column, p);
-    return luma_tap(p.x, p.y, lens == stitch::kLens2 ? g_.source_width / 2 : 0);
+  explicit StripReader(const DualLensLayout& layout) : layout_(layout) {
+    for (int lens = 0; lens < 2; ++lens)
+      if (!layout.grids[lens].empty()) layout.grids[lens].prepare_row(rows_[lens]);
   }
-  std::uint32_t chroma(int lens, int row, int column, const RowPositions* kept) const {
-    stitch::MapPoint p;
-    if (kept == nullptr || 2 * column >= g_.strip_columns || !kept->find(lens, 2 * column, p))
-      p = position(lens, 2 * row, 2 * column);
-    return pack(static_cast<int>(p.x) / 2 + (lens == stitch::kLens2 ? g_.source_width / 4 : 0),
+
+  LumaTap luma(int lens, int row, int column) {
+    const stitch::MapPoint p = position(lens, row, column);
+    return luma_tap(p.x, p.y, lens == stitch::kLens2 ? layout_.geometry.source_width / 2 : 0);
+  }
+  std::uint32_t chroma(int lens, int row, int column) {
+    const stitch::MapPoint p = position(lens, 2 * row, 2 * column);
+    return pack(static_cast<int>(p.x) / 2 +
+                    (lens == stitch::kLens2 ? layout_.geometry.source_width / 4 : 0),
                 static_cast<int>(p.y) / 2);
   }
 
  private:
-  stitch::MapPoint position(int lens, int row, int column) const {
-    return stitch::clamp_to_lens_image(g_, stitch::dual_lens_photo_position(g_, lens, row, column));
+  stitch::MapPoint position(int lens, int row, int column) {
+    const stitch::PhotoMapGrid& grid = layout_.grids[lens];
+    if (row_held_[lens] != row) {
+      grid.interpolate_row(row, rows_[lens]);
+      row_held_[lens] = row;
+    }
+    return stitch::clamped_grid_position(layout_.geometry, grid, rows_[lens], column);
   }
-  const stitch::DualLensPhotoGeometry& g_;
+
+  const DualLensLayout& layout_;
+  stitch::GridRow rows_[2];
+  int row_held_[2] = {-1, -1};
 };
 
 // The run of runs covering pixel (stacked layouts run over rows).
@@ -183,28 +167,26 @@ void dual_lens_row(const DualLensLayout& layout, const std::vector<stitch::Layou
   }
 }
 
-void fill_dual_lens_luma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                             RowPositions* kept, RemapTable& table, std::vector<Fade>& fades) {
+void fill_dual_lens_luma_row(const DualLensLayout& layout, StripReader& reader, int row,
+                             RemapTable& table, std::vector<Fade>& fades) {
   const std::size_t first = static_cast<std::size_t>(row) * table.width;
   dual_lens_row(
       layout, layout.luma_runs, row, table.width,
       [&](int column, int lens, int strip_row, int strip_column) {
-        const LumaTap tap = lens == stitch::kNoLens
-                                ? LumaTap{}
-                                : reader.luma(lens, strip_row, strip_column, kept);
+        const LumaTap tap =
+            lens == stitch::kNoLens ? LumaTap{} : reader.luma(lens, strip_row, strip_column);
         table.luma_at[first + column] = tap.at;
         table.luma_weights[first + column] = tap.weights;
       },
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
-        const LumaTap tap = reader.luma(lens, strip_row, strip_column, kept);
+        const LumaTap tap = reader.luma(lens, strip_row, strip_column);
         fades.push_back({static_cast<std::uint32_t>(first + column), tap.at, tap.weights,
                          static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
 
-void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& reader, int row,
-                               const RowPositions* kept, RemapTable& table,
-                               std::vector<Fade>& fades) {
+void fill_dual_lens_chroma_row(const DualLensLayout& layout, StripReader& reader, int row,
+                               RemapTable& table, std::vector<Fade>& fades) {
   const int columns = table.width / 2;
   const std::size_t first = static_cast<std::size_t>(row) * columns;
   dual_lens_row(
@@ -212,11 +194,11 @@ void fill_dual_lens_chroma_row(const DualLensLayout& layout, const StripReader& 
       [&](int column, int lens, int strip_row, int strip_column) {
         table.chroma_at[first + column] = lens == stitch::kNoLens
                                               ? RemapTable::kBlack
-                                              : reader.chroma(lens, strip_row, strip_column, kept);
+                                              : reader.chroma(lens, strip_row, strip_column);
       },
       [&](int column, int lens, int strip_row, int strip_column, int t, int width) {
         fades.push_back({static_cast<std::uint32_t>(first + column),
-                         reader.chroma(lens, strip_row, strip_column, kept), 0,
+                         reader.chroma(lens, strip_row, strip_column), 0,
                          static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(width)});
       });
 }
@@ -588,23 +570,14 @@ bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int s
       !make_dual_lens_layout(layout))
     return false;
   size_table(table, source_width, source_height, width, height);
-  const StripReader reader(layout.geometry);
   std::vector<std::vector<Fade>> luma_fades(static_cast<std::size_t>(height));
   std::vector<std::vector<Fade>> chroma_fades(static_cast<std::size_t>(height / 2));
-  // The trigonometry of every position: spread over the cores.
-  // Side by side, luma row 2 r reads strip row 2 r, whose positions chroma
-  // row r reads again.
-  const bool side_by_side = layout.geometry.side_by_side();
   stitch::for_each_row_band(height / 2, stitch::row_thread_count(), [&](int begin, int end) {
-    RowPositions kept(side_by_side ? layout.geometry.strip_columns : 0);
-    RowPositions* keep = side_by_side ? &kept : nullptr;
+    StripReader reader(layout);
     for (int pair = begin; pair < end; ++pair) {
-      kept.next_row();
-      fill_dual_lens_luma_row(layout, reader, 2 * pair, keep, table,
-                              luma_fades[2 * static_cast<std::size_t>(pair)]);
-      fill_dual_lens_luma_row(layout, reader, 2 * pair + 1, nullptr, table,
-                              luma_fades[2 * static_cast<std::size_t>(pair) + 1]);
-      fill_dual_lens_chroma_row(layout, reader, pair, keep, table,
+      for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+        fill_dual_lens_luma_row(layout, reader, row, table, luma_fades[static_cast<std::size_t>(row)]);
+      fill_dual_lens_chroma_row(layout, reader, pair, table,
                                 chroma_fades[static_cast<std::size_t>(pair)]);
     }
   });

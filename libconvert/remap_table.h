@@ -10,7 +10,8 @@
 
 // A camera's panorama as a table: for every output sample, where in the
 // camera frame it comes from, worked out once per run from the stitching
-// engine's photo maps and layouts. Each video frame is then a single pass
+// engine's photo maps and layouts (for a dual-lens camera from the photo
+// stitcher's coarse grids, as it reads them). Each video frame is then a single pass
 // of table reads: bilinear luma with 8-bit weights, nearest chroma from each
 // 2 x 2 block's top-left entry, and the engine's linear cross-fades where
 // the two lenses of a dual-lens camera overlap. The panorama is that of the

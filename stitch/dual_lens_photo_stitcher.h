@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "stitch/dual_lens_photo_grids.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/photo_orientation.h"
 #include "stitch/yuv_planes.h"
@@ -21,7 +22,7 @@ struct DualLensPhotoStitcher;
 struct DualLensStitcherOptions {
   // Strip pixels between the grid nodes where the exact map is evaluated.
   // 1 evaluates it everywhere (slow; for checking).
-  int grid_spacing = 8;
+  int grid_spacing = kPhotoGridSpacing;
   // 1 or 2; 0 uses two when the machine has two cores.
   int threads = 0;
 };

@@ -210,9 +210,10 @@ TEST_P(TableHeldEachWay, DualLensTableGivesThePhotoStitchersPanorama) {
   convert::RemapTable table;
   ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640,
                                              orientation(), table));
-  // The photo stitcher with its map evaluated at every pixel, as the table is.
+  // The photo stitcher with its own grid, as the table reads it.
   const stitch::DualLensStitcherPtr stitcher(stitch::create_dual_lens_stitcher(
-      &calibration.dual, 1280, 640, 1280, 640, orientation(), stitch::DualLensStitcherOptions{1, 1}));
+      &calibration.dual, 1280, 640, 1280, 640, orientation(),
+      stitch::DualLensStitcherOptions{stitch::kPhotoGridSpacing, 1}));
   ASSERT_TRUE(stitcher);
   for (int pad : {0, 40}) {
     const StridedFrame source = strided(frame, pad);
@@ -224,8 +225,8 @@ TEST_P(TableHeldEachWay, DualLensTableGivesThePhotoStitchersPanorama) {
     const Difference d = compare(fast, reference);
     std::printf("dual-lens, pad %d: luma within %d of the stitcher's (mean %.3f)\n", pad,
                 d.largest_luma, d.mean_luma);
-    EXPECT_LE(d.largest_luma, 2) << "pad " << pad;
-    EXPECT_LT(d.mean_luma, 0.2) << "pad " << pad;
+    EXPECT_LE(d.largest_luma, 1) << "pad " << pad;
+    EXPECT_LT(d.mean_luma, 0.02) << "pad " << pad;
     EXPECT_EQ(d.chroma_differing, 0) << "pad " << pad;
   }
 }

@@ -1,0 +1,51 @@
+#include "stitch/dual_lens_photo_grids.h"
+
+#include <algorithm>
+
+namespace stitch {
+namespace {
+
+// The strip indices [first, last] that runs read from lens, in luma pixels.
+void widen_to_reads(const std::vector<LayoutRun>& runs, int lens, int scale, int& first,
+                    int& last) {
+  for (const LayoutRun& run : runs) {
+    const int count = run.end - run.begin;
+    if (run.lens == lens) {
+      first = std::min(first, run.index * scale);
+      last = std::max(last, (run.index + count - 1) * scale);
+    }
+    if (run.fade_lens == lens) {
+      first = std::min(first, run.fade_index * scale);
+      last = std::max(last, (run.fade_index + count - 1) * scale);
+    }
+  }
+}
+
+}  // namespace
+
+void build_dual_lens_photo_grids(const DualLensPhotoGeometry& g,
+                                 const std::vector<LayoutRun>& luma_runs,
+                                 const std::vector<LayoutRun>& chroma_runs, int spacing,
+                                 int threads, PhotoMapGrid grids[2]) {
+  const std::vector<int> row_bends = dual_lens_photo_row_bends(g);
+  const std::vector<int> column_bends = dual_lens_photo_column_bends(g);
+  for (int lens = 0; lens < 2; ++lens) {
+    int first = g.side_by_side() ? g.strip_columns : g.strip_rows;
+    int last = -1;
+    widen_to_reads(luma_runs, lens, 1, first, last);
+    widen_to_reads(chroma_runs, lens, 2, first, last);
+    const auto position = [&g, lens](int row, int column) {
+      return dual_lens_photo_position(g, lens, row, column);
+    };
+    PhotoMapGrid::Span span{0, 0, 0, 0, spacing, row_bends, column_bends};
+    if (last >= first) {
+      if (g.side_by_side())
+        span = {0, g.strip_rows, first, last + 1, spacing, row_bends, column_bends};
+      else
+        span = {first, last + 1, 0, g.strip_columns, spacing, row_bends, column_bends};
+    }
+    grids[lens].build(span, threads, position);
+  }
+}
+
+}  // namespace stitch
