@@ -12,7 +12,7 @@
 // process: frames per second of the source, the processor time it used and
 // its peak memory. The three take turns, kRuns times, and the fastest run of
 // each counts: on a shared machine, other work only ever slows a run down
-// (videos wider than 1920 run once, to keep the whole bench short).
+// (videos wider than 1920 run twice, to keep the whole bench short).
 // Prints a markdown table. Before it, the stitch alone: the processor time
 // one thread spends on a frame (the thread's own clock, so other work on
 // the machine slows it little) and the remap table's memory. With
@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 3;
-constexpr int kRunsAbove1920 = 1;
+constexpr int kRunsAbove1920 = 2;
 // Frames held decoded for the stitch measurement, and passes over them.
 constexpr int kStitchFrames = 6;
 constexpr int kStitchPasses = 5;
