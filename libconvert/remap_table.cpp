@@ -16,9 +16,6 @@
 namespace convert {
 namespace {
 
-// The photo stitchers' cross-fade limits, luma and chroma.
-constexpr int kLumaBlendLimit = 48;
-constexpr int kChromaBlendLimit = 24;
 constexpr int kWeightOne = 256;
 constexpr std::uint8_t kBlackLuma = 0;
 constexpr std::uint8_t kNeutralChroma = 128;
@@ -32,7 +29,7 @@ struct Fade {
   std::uint8_t width;
 };
 // Fade widths are at most the blend limits.
-static_assert(kLumaBlendLimit <= 255 && kChromaBlendLimit <= 255);
+static_assert(stitch::kLumaBlendLimit <= 255 && stitch::kChromaBlendLimit <= 255);
 
 std::uint32_t pack(int low, int high) {
   return static_cast<std::uint32_t>(low) | (static_cast<std::uint32_t>(high) << 16);
@@ -69,29 +66,11 @@ struct DualLensLayout {
   stitch::PhotoMapGrid grids[2];
 };
 
-bool make_dual_lens_runs(DualLensLayout& layout) {
-  const stitch::DualLensPhotoGeometry& g = layout.geometry;
-  if (g.side_by_side()) {
-    layout.luma_runs = stitch::side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
-    layout.chroma_runs =
-        stitch::side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit);
-    return stitch::layout_reads_inside(layout.luma_runs, g.strip_columns) &&
-           stitch::layout_reads_inside(layout.chroma_runs, g.strip_columns / 2);
-  }
-  // Held at 270 lens 1 looks up, at 90 down.
-  const bool lens1_on_top = g.orientation == stitch::PhotoOrientation::kDegrees270;
-  const int top = lens1_on_top ? stitch::kLens1 : stitch::kLens2;
-  const int bottom = lens1_on_top ? stitch::kLens2 : stitch::kLens1;
-  layout.luma_runs = stitch::stacked_layout(g.output_height, g.strip_rows, kLumaBlendLimit, top, bottom);
-  layout.chroma_runs =
-      stitch::stacked_layout(g.output_height / 2, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
-  return stitch::layout_reads_inside(layout.luma_runs, g.strip_rows) &&
-         stitch::layout_reads_inside(layout.chroma_runs, g.strip_rows / 2);
-}
-
 // The runs, and the photo stitcher's grids over what they read.
 bool make_dual_lens_layout(DualLensLayout& layout) {
-  if (!make_dual_lens_runs(layout)) return false;
+  if (!stitch::make_dual_lens_photo_layouts(layout.geometry, layout.luma_runs,
+                                            layout.chroma_runs))
+    return false;
   stitch::build_dual_lens_photo_grids(layout.geometry, layout.luma_runs, layout.chroma_runs,
                                       stitch::kPhotoGridSpacing, stitch::row_thread_count(),
                                       layout.grids);

@@ -283,43 +283,70 @@ bool has_window_reads() {
   return available;
 }
 
-WINDOW_TARGET void read_luma_row_in_windows(const std::uint8_t* plane, std::ptrdiff_t stride,
-                                            const WindowRuns& runs, int row,
-                                            const std::uint16_t* weights, std::uint8_t* out) {
+namespace {
+
+// Reads every run of an output row with the reader's kernels: gathered(
+// offsets, count, first sample) or in_window<height>(corner, places, first
+// sample).
+template <typename Reader>
+WINDOW_TARGET inline void read_row_runs(const WindowRuns& runs, int row, const Reader& reader) {
   const std::size_t first_run = static_cast<std::size_t>(row) * runs.runs_per_row;
   const std::uint8_t* places = runs.place.data() + static_cast<std::size_t>(row) * runs.columns;
   for (int run = 0, i = 0; run < runs.runs_per_row; ++run, i += kWindowRun) {
     const std::int32_t corner = runs.corner[first_run + run];
-    const std::uint8_t height = runs.rows[first_run + run];
     if (corner < 0)
-      luma_gathered(plane, stride, runs.gathered.data() + (-1 - corner), weights + i,
-                    run_length(runs, run), out + i);
-    else if (height == kShortWindow)
-      luma_run_in_window<kShortWindow>(plane + corner, stride, places + i, weights + i, out + i);
+      reader.gathered(runs.gathered.data() + (-1 - corner), run_length(runs, run), i);
+    else if (runs.rows[first_run + run] == kShortWindow)
+      reader.template in_window<kShortWindow>(corner, places + i, i);
     else
-      luma_run_in_window<kTallestWindow>(plane + corner, stride, places + i, weights + i, out + i);
+      reader.template in_window<kTallestWindow>(corner, places + i, i);
   }
+}
+
+struct LumaReader {
+  const std::uint8_t* plane;
+  std::ptrdiff_t stride;
+  const std::uint16_t* weights;
+  std::uint8_t* out;
+
+  WINDOW_TARGET void gathered(const std::int32_t* offsets, int count, int i) const {
+    luma_gathered(plane, stride, offsets, weights + i, count, out + i);
+  }
+  template <int kRows>
+  WINDOW_TARGET void in_window(std::int32_t corner, const std::uint8_t* places, int i) const {
+    luma_run_in_window<kRows>(plane + corner, stride, places, weights + i, out + i);
+  }
+};
+
+struct ChromaReader {
+  const std::uint8_t* u_plane;
+  const std::uint8_t* v_plane;
+  std::ptrdiff_t stride;
+  std::uint8_t* u;
+  std::uint8_t* v;
+
+  WINDOW_TARGET void gathered(const std::int32_t* offsets, int count, int i) const {
+    chroma_gathered(u_plane, v_plane, offsets, count, u + i, v + i);
+  }
+  template <int kRows>
+  WINDOW_TARGET void in_window(std::int32_t corner, const std::uint8_t* places, int i) const {
+    chroma_run_in_window<kRows>(u_plane + corner, v_plane + corner, stride, places, u + i, v + i);
+  }
+};
+
+}  // namespace
+
+WINDOW_TARGET void read_luma_row_in_windows(const std::uint8_t* plane, std::ptrdiff_t stride,
+                                            const WindowRuns& runs, int row,
+                                            const std::uint16_t* weights, std::uint8_t* out) {
+  read_row_runs(runs, row, LumaReader{plane, stride, weights, out});
 }
 
 WINDOW_TARGET void read_chroma_row_in_windows(const std::uint8_t* u_plane,
                                               const std::uint8_t* v_plane, std::ptrdiff_t stride,
                                               const WindowRuns& runs, int row, std::uint8_t* u,
                                               std::uint8_t* v) {
-  const std::size_t first_run = static_cast<std::size_t>(row) * runs.runs_per_row;
-  const std::uint8_t* places = runs.place.data() + static_cast<std::size_t>(row) * runs.columns;
-  for (int run = 0, i = 0; run < runs.runs_per_row; ++run, i += kWindowRun) {
-    const std::int32_t corner = runs.corner[first_run + run];
-    const std::uint8_t height = runs.rows[first_run + run];
-    if (corner < 0)
-      chroma_gathered(u_plane, v_plane, runs.gathered.data() + (-1 - corner),
-                      run_length(runs, run), u + i, v + i);
-    else if (height == kShortWindow)
-      chroma_run_in_window<kShortWindow>(u_plane + corner, v_plane + corner, stride, places + i,
-                                         u + i, v + i);
-    else
-      chroma_run_in_window<kTallestWindow>(u_plane + corner, v_plane + corner, stride,
-                                           places + i, u + i, v + i);
-  }
+  read_row_runs(runs, row, ChromaReader{u_plane, v_plane, stride, u, v});
 }
 
 }  // namespace convert

@@ -23,6 +23,26 @@ void widen_to_reads(const std::vector<LayoutRun>& runs, int lens, int scale, int
 
 }  // namespace
 
+bool make_dual_lens_photo_layouts(const DualLensPhotoGeometry& g,
+                                  std::vector<LayoutRun>& luma_runs,
+                                  std::vector<LayoutRun>& chroma_runs) {
+  if (g.side_by_side()) {
+    luma_runs = side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
+    chroma_runs = side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit);
+    return layout_reads_inside(luma_runs, g.strip_columns) &&
+           layout_reads_inside(chroma_runs, g.strip_columns / 2);
+  }
+  // At 270 lens 1 looks up, at 90 down.
+  const bool lens1_on_top = g.orientation == PhotoOrientation::kDegrees270;
+  const int top = lens1_on_top ? kLens1 : kLens2;
+  const int bottom = lens1_on_top ? kLens2 : kLens1;
+  luma_runs = stacked_layout(g.output_height, g.strip_rows, kLumaBlendLimit, top, bottom);
+  chroma_runs =
+      stacked_layout(g.output_height / 2, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
+  return layout_reads_inside(luma_runs, g.strip_rows) &&
+         layout_reads_inside(chroma_runs, g.strip_rows / 2);
+}
+
 void build_dual_lens_photo_grids(const DualLensPhotoGeometry& g,
                                  const std::vector<LayoutRun>& luma_runs,
                                  const std::vector<LayoutRun>& chroma_runs, int spacing,

@@ -5,12 +5,23 @@
 #include "stitch/dual_lens_photo_map.h"
 #include "stitch/photo_map_grid.h"
 
-// The coarse grids of a dual-lens panorama's two strips, shared by the
-// photo stitcher and the video remap table so both read the same positions.
+// How a dual-lens panorama reads its two strips: the layouts of runs and
+// the coarse grids of positions, shared by the photo stitcher and the video
+// remap table so that a video's panorama is a photo's.
 namespace stitch {
 
 // Strip pixels between grid nodes, where the exact map is evaluated.
 inline constexpr int kPhotoGridSpacing = 8;
+// The widest cross-fades between the strips, in output pixels.
+inline constexpr int kLumaBlendLimit = 48;
+inline constexpr int kChromaBlendLimit = 24;
+
+// The luma and chroma layouts of the geometry's orientation (side by side
+// over columns, stacked over rows); false when a run would read outside
+// its strip. Throws std::bad_alloc.
+bool make_dual_lens_photo_layouts(const DualLensPhotoGeometry& g,
+                                  std::vector<LayoutRun>& luma_runs,
+                                  std::vector<LayoutRun>& chroma_runs);
 
 // Each lens's grid covers the strip pixels the layouts read (luma runs, and
 // chroma runs at twice their indices): side by side all rows and the

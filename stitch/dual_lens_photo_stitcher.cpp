@@ -16,8 +16,6 @@
 namespace stitch {
 namespace {
 
-constexpr int kLumaBlendLimit = 48;
-constexpr int kChromaBlendLimit = 24;
 constexpr int kMaxGridSpacing = 1024;
 constexpr std::uint8_t kBlackLuma = 0;
 constexpr std::uint8_t kNeutralChroma = 128;
@@ -304,22 +302,7 @@ void build_grids(DualLensPhotoStitcher& s, int spacing) {
 }
 
 bool make_layouts(DualLensPhotoStitcher& s) {
-  const DualLensPhotoGeometry& g = s.geometry;
-  if (g.side_by_side()) {
-    s.luma_runs = side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
-    s.chroma_runs = side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit);
-    return layout_reads_inside(s.luma_runs, g.strip_columns) &&
-           layout_reads_inside(s.chroma_runs, g.strip_columns / 2);
-  }
-  // At 270 lens 1 looks up, at 90 down.
-  const bool lens1_on_top = g.orientation == PhotoOrientation::kDegrees270;
-  const int top = lens1_on_top ? kLens1 : kLens2;
-  const int bottom = lens1_on_top ? kLens2 : kLens1;
-  s.luma_runs = stacked_layout(g.output_height, g.strip_rows, kLumaBlendLimit, top, bottom);
-  s.chroma_runs =
-      stacked_layout(g.output_height / 2, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
-  return layout_reads_inside(s.luma_runs, g.strip_rows) &&
-         layout_reads_inside(s.chroma_runs, g.strip_rows / 2);
+  return make_dual_lens_photo_layouts(s.geometry, s.luma_runs, s.chroma_runs);
 }
 
 // Rows at least as long as the planes, and every offset within 32 bits (the
