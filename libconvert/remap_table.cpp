@@ -682,10 +682,9 @@ void rebind(stitch::HugePageVector<std::uint32_t>& positions, int columns, int p
   stitch::HugePageVector<std::uint32_t>().swap(positions);
 }
 
-// Runs that miss their windows cost more than eight-lane reads do, and
-// break the branch predictor's stride: a camera held on its side reads
-// steeply through the lens images, with only half the runs in windows,
-// and is faster on eight lanes.
+// Runs that miss their windows cost more than eight-lane reads do: a
+// camera held on its side reads steeply through the lens images, only half
+// its runs fit, and it measured faster on eight lanes.
 constexpr double kLeastShareInWindows = 0.9;
 
 bool fits(std::ptrdiff_t stride, int width, int rows) {

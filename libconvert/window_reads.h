@@ -17,9 +17,8 @@ namespace convert {
 
 constexpr int kWindowRun = 16;    // output samples a run
 constexpr int kWindowBytes = 32;  // a window row's width
-// Source rows a window spans: most runs fit the short one, and each height
-// has its own unrolled kernel (a loop whose length changed from run to run
-// cost more in mispredicted branches than the rows it saved).
+// Source rows a window spans: most runs fit the short one. Each height has
+// its own kernel, whose loop over the window's rows has a fixed length.
 constexpr int kShortWindow = 4;
 constexpr int kTallestWindow = 8;
 
