@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core libjpeg-turbo-progs imagemagick
   # the fault tests: clicks in a window whose X server they then end
   xdotool
+  # the GUI tests that run under a window manager; a second Exif reader
+  openbox exiv2
   # installing and packaging: the desktop's validators, manual pages,
   # completions and the Debian package's tools
   desktop-file-utils appstream shared-mime-info man-db groff-base mandoc
