@@ -6,7 +6,7 @@
 #include "converter/composite_dlg.h"
 #include "libconvert/conversion_binding.h"
 #include "platform/paths.h"
-#include "player/extension_test.h"
+#include "player/media_files.h"
 
 CVideoPlayerApp::CVideoPlayerApp(QString startFile, bool converterOnly)
     : startFile_(std::move(startFile)), converterOnly_(converterOnly) {}
@@ -26,7 +26,7 @@ bool CVideoPlayerApp::InitInstance() {
 // it alone, and the file comes as if chosen with Add.
 void CVideoPlayerApp::RunConverter() {
   CCompositeDlg converter(nullptr, platform::TempDirectory(), conversion::LoadConversionLibrary());
-  if (!startFile_.isEmpty()) converter.SelectSource(IsStillImagePath(startFile_), false, startFile_);
+  if (!startFile_.isEmpty()) converter.SelectSource(IsStillImageFile(startFile_), false, startFile_);
   converter.exec();
 }
 

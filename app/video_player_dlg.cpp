@@ -22,7 +22,7 @@
 #include "platform/dialog_service.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
-#include "player/extension_test.h"
+#include "player/media_files.h"
 #include "render/video_surface_messages.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
@@ -168,7 +168,7 @@ void CVideoPlayerDlg::PlaceFloatPanel() {
 
 void CVideoPlayerDlg::OpenAtStart(const QString& path) {
   currentPath = path;
-  isStill = IsStillImagePath(path);
+  isStill = IsStillImageFile(path);
   platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
 }
 
@@ -246,7 +246,7 @@ void CVideoPlayerDlg::TakePath(const QString& path) {
     timers_.KillTimer(kTimerStillRedraw);
   }
   currentPath = path;
-  isStill = IsStillImagePath(currentPath);
+  isStill = IsStillImageFile(currentPath);
 }
 
 void CVideoPlayerDlg::OnPlayPause() {
@@ -264,7 +264,7 @@ void CVideoPlayerDlg::OnPlayPause() {
       break;
     case Idle:
     case Stopped:
-      if (IsStillImagePath(currentPath)) isStill = true;
+      if (IsStillImageFile(currentPath)) isStill = true;
       CheckAndStart(false);
       if (!notQualified) bottomBar.UpdatePlayButton(true);
       break;

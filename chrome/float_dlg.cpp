@@ -6,7 +6,7 @@
 #include "chrome/chrome_messages.h"
 #include "mediainfo/media_info.h"
 #include "platform/text_encoding.h"
-#include "player/extension_test.h"
+#include "player/media_files.h"
 #include "render/opengl_render.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
@@ -78,7 +78,7 @@ CButtonEx* CFloatDlg::Button(int id) {
 }
 
 void CFloatDlg::ConfigureForMedia(const QString& path) {
-  still_ = IsStillImagePath(path);
+  still_ = IsStillImageFile(path);
   const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still_);
   mediaWidth_ = size.width;
   mediaHeight_ = size.height;

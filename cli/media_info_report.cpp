@@ -3,16 +3,16 @@
 #include "cli/json_text.h"
 #include "mediainfo/media_info.h"
 #include "mediainfo/wide_path.h"
-#include "stitch/still_image_name.h"
 #include "stitch/calibration.h"
 #include "stitch/spherical.h"
+#include "stitch/still_image_file.h"
 
 MediaInfoReport InspectMediaFile(const std::string& path) {
   MediaInfoReport report;
   report.path = path;
   report.cameraType = stitch::get_camera_type(path.c_str());
   if (auto widePath = mediainfo::Utf8ToWide(path)) {
-    mediainfo::MediaSize size = mediainfo::QueryMediaSize(*widePath, IsStillImageName(path));
+    mediainfo::MediaSize size = mediainfo::QueryMediaSize(*widePath, stitch::IsStillImageFile(path));
     report.width = size.width;
     report.height = size.height;
   }

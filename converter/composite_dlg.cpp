@@ -16,7 +16,7 @@
 #include "converter/source_check.h"
 #include "platform/dialog_service.h"
 #include "platform/text_encoding.h"
-#include "player/extension_test.h"
+#include "player/media_files.h"
 #include "skin/skin_fonts.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
@@ -281,7 +281,7 @@ void CCompositeDlg::OnAddFiles() {
       platform::Dialogs().OpenFiles(this, {QString::fromLatin1(kOpenFilter), false, QString()});
   if (files.isEmpty()) return;
   const QString path = files.first();
-  SelectSource(IsStillImagePath(path), false, path);
+  SelectSource(IsStillImageFile(path), false, path);
 }
 
 QString CCompositeDlg::BuildOutputPath(const QString& fileName) const {

@@ -13,7 +13,7 @@
 #include "mediainfo/media_length.h"
 #include "platform/files.h"
 #include "stitch/photo_job.h"
-#include "stitch/still_image_name.h"
+#include "stitch/still_image_file.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversi
   // A file that cannot be read is no question of cameras: the system says why.
   if (const std::string problem = platform::ReadProblem(request.sourcePath); !problem.empty())
     return {ConversionEnd::kRefused, std::string(), problem};
-  const bool photo = IsStillImageName(request.sourcePath);
+  const bool photo = stitch::IsStillImageFile(request.sourcePath);
   // Without MediaInfo a video's size and length are unknown; a photo's
   // size is in its own header.
   const bool withMediaInfo = mediainfo::LoadMediaInfo() >= 0;

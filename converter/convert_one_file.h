@@ -42,7 +42,7 @@ class VideoConversionWatch {
 
 inline constexpr int kVideoWatchPeriodMs = 100;
 
-// A photo (IsStillImageName) goes through stitch_photo, a video through the
-// video job with the length MediaInfo reports; watch may be null. Blocks
-// until the file is done.
+// A photo (by its first bytes, stitch::IsStillImageFile) goes through
+// stitch_photo, a video through the video job with the length MediaInfo
+// reports; watch may be null. Blocks until the file is done.
 ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversionWatch* watch);

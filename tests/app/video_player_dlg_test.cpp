@@ -179,6 +179,40 @@ TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
   EXPECT_TRUE(window.player.Renderer()->State().initialised);
 }
 
+// Photos are renamed (.jpeg, upper case, no extension at all): the window
+// knows a still from a video by the file's first bytes.
+TEST_F(PlayerWindow, KnowsAStillFromAVideoByItsContentNotItsName) {
+  QTemporaryDir folder;
+  const QString media = QString(NIVARO_TEST_MEDIA_DIR) + "/";
+  const struct {
+    const char* source;
+    const char* name;
+    bool still;
+  } cases[] = {{"pano_800x400.jpg", "panorama.jpeg", true},
+               {"pano_800x400.jpg", "PANORAMA", true},
+               {"pano_640x320.mp4", "clip.jpg", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder.filePath(c.name);
+    ASSERT_TRUE(QFile::copy(media + c.source, path));
+    dialogs.messageBoxes.clear();
+    CVideoPlayerDlg window;
+    window.show();
+    window.OpenAtStart(path);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); }));
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(window.isStill, c.still);
+    if (c.still) {
+      EXPECT_EQ(window.player.State(), Idle) << "a still leaves the engine alone";
+      ASSERT_NE(window.player.Renderer(), nullptr);
+      EXPECT_TRUE(window.player.Renderer()->State().initialised);
+    } else {
+      EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+    }
+  }
+}
+
 // An engine event waits in the window's queue while the user opens another
 // file; when it arrives it names the open it came from, and an end of the
 // earlier file must not stop the new one.

@@ -115,6 +115,35 @@ TEST_F(ConvertPhotos, AFileThatCannotBeReadIsReportedWithTheSystemsReason) {
   EXPECT_TRUE(fs::is_empty(folder_ / "out"));
 }
 
+// Phones, card readers and file managers rename photos: a camera photo is
+// known by its content, so under .jpeg or .JPG it has its type and size and
+// gives the very panorama it gives under its own name.
+TEST_F(ConvertPhotos, ACameraPhotoRenamedIsStillAPhoto) {
+  const std::string source = Sim("converter_single_0.jpg");
+  const std::string names[] = {"renamed.jpeg", "RENAMED.JPG"};
+  std::string renamed;
+  for (const std::string& name : names) {
+    fs::copy_file(source, folder_ / name);
+    renamed += " " + quoted((folder_ / name).string());
+  }
+  const ProgramRun info = Convert("--info" + renamed);
+  EXPECT_EQ(info.status, 0) << info.err;
+  std::string expected;
+  for (const std::string& name : names)
+    expected += "{\"path\": \"" + (folder_ / name).string() +
+                "\", \"camera_type\": 1, \"width\": 1440, \"height\": 1080, \"spherical\": false}\n";
+  EXPECT_EQ(info.out, expected);
+
+  const ProgramRun run = Convert("--output-dir " + OutDir() + renamed + " " + quoted(source));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, Out("renamed_Nivaro360_0.jpg") + "\n" + Out("RENAMED_Nivaro360_0.jpg") + "\n" +
+                         Out("converter_single_0_Nivaro360_0.jpg") + "\n");
+  const std::string panorama = testing_support::read_text(Out("converter_single_0_Nivaro360_0.jpg"));
+  ASSERT_FALSE(panorama.empty());
+  EXPECT_EQ(testing_support::read_text(Out("renamed_Nivaro360_0.jpg")), panorama);
+  EXPECT_EQ(testing_support::read_text(Out("RENAMED_Nivaro360_0.jpg")), panorama);
+}
+
 // Several processes at once: the batch prints in the order of its files,
 // whichever ends first, and reports a refusal among them.
 TEST_F(ConvertPhotos, ABatchOfJobsPrintsInTheOrderOfItsFiles) {

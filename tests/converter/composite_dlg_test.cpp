@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -237,6 +238,30 @@ TEST_F(ConverterWindow, ASecondRunNamesItsOutputOneHigher) {
   ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() == "Image stitching done"; }));
   EXPECT_EQ(Outputs(), QStringList({"single_photo_1440x1080_Nivaro360_0.jpg",
                                     "single_photo_1440x1080_Nivaro360_1.jpg"}));
+}
+
+// A camera photo renamed by a phone or a file manager is known by its
+// content: a photo, stitched, never "not captured by a qualified camera".
+TEST_F(ConverterWindow, TakesARenamedCameraPhotoAsAPhoto) {
+  const QString renamed[] = {root.path() + "/IMG_0001.jpeg", root.path() + "/IMG_0002.JPEG"};
+  for (const QString& path : renamed)
+    ASSERT_TRUE(QFile::copy(kSim + "/converter_single_0.jpg", path));
+  Open();
+  for (const QString& path : renamed) {
+    SCOPED_TRACE(path.toStdString());
+    const QString name = QFileInfo(path).completeBaseName();
+    Add(path);
+    EXPECT_TRUE(window->m_bPhoto);
+    EXPECT_EQ(window->outputNameBox.text(), name + "_Nivaro360_0.jpg");
+    dialogs.messageBoxes.clear();
+    Click(window->startButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+    EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+    EXPECT_EQ(window->progressText.text(), "Image stitching done");
+    const QString made = output + name + "_Nivaro360_0.jpg";
+    EXPECT_LT(DifferenceToTheScene(made, kSim + "/converter_single_0"), kSceneBound);
+  }
+  EXPECT_EQ(Outputs(), QStringList({"IMG_0001_Nivaro360_0.jpg", "IMG_0002_Nivaro360_0.jpg"}));
 }
 
 TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {

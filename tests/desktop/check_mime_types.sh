@@ -21,6 +21,11 @@ declare -A unclaimed=(
   [dat]="shared-mime-info has no type for .dat: the name says nothing of the content"
   [mpga]="audio/mpeg is sound only: the entries would offer a panorama player for every MP3"
 )
+# Types that share a glob with a media type of the dialog but are no media,
+# and why the entries do not claim them.
+declare -A foreign=(
+  [text/vnd.trolltech.linguist]="Qt Linguist's translation sources are *.ts too, beside MPEG transport streams"
+)
 
 # The string literals of kMediaFilesFilter, joined; the media filter is the
 # part before the first ";;".
@@ -47,6 +52,7 @@ known() {
 }
 
 required=()
+foreign_seen=()
 for ext in $extensions; do
   if [ -n "${unclaimed[$ext]+set}" ]; then
     continue
@@ -54,8 +60,16 @@ for ext in $extensions; do
   types=$(awk -F: -v pattern="*.$ext" '$3 == pattern { print $2 }' "$mime_dir/globs2" | sort -u)
   [ -n "$types" ] || fail "*.$ext of the open dialog has no MIME type in shared-mime-info: claim it by another type or add it to the unclaimed list with the reason"
   for type in $types; do
+    if [ -n "${foreign[$type]+set}" ]; then
+      foreign_seen+=("$type")
+      continue
+    fi
     required+=("$(canonical "$type")")
   done
+done
+for type in "${!foreign[@]}"; do
+  printf '%s\n' "${foreign_seen[@]}" | grep -qxF "$type" ||
+    fail "$type is listed as foreign but no extension of the open dialog maps to it"
 done
 for ext in "${!unclaimed[@]}"; do
   grep -qx "$ext" <<<"$extensions" || fail "*.$ext is listed as unclaimed but is not in the open dialog's filter"

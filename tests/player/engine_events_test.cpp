@@ -1,11 +1,13 @@
 // The event callbacks, fed with engine events as the engine's threads
-// deliver them, and the extension test.
+// deliver them, and the still-image test on paths of the user interface.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <vector>
 
-#include "player/extension_test.h"
+#include "player/media_files.h"
 #include "player/media_player.h"
 #include "player/player_host.h"
 #include "player/player_notifications.h"
@@ -74,13 +76,33 @@ TEST(PlayerEvents, PackTheKindAndTheGenerationIntoOneWParam) {
   EXPECT_EQ(player::UnpackPlayerEvent(1158).generation, 0u);
 }
 
-TEST(ExtensionTest, LooksAtTheLastFourCharacters) {
-  const std::pair<const char*, bool> cases[] = {
-      {"/a/PHOTO.JPG", true}, {"/a/b.bmp", true},       {"/a/b.Bmp", true},
-      {"/a/photo.jpeg", false}, {"/a/b.png", false},    {"/a/b.mp4", false},
-      {"jpg", false},          {".jpg", true},          {"", false},
+// A photo is known by its bytes under any name, a name that is not ASCII
+// included; a file that is not there by its last four characters.
+TEST(StillImageFile, ReadsTheFileBehindAPathOfTheUserInterface) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString media = QString(NIVARO_TEST_MEDIA_DIR) + "/";
+  const std::pair<QString, QString> copies[] = {
+      {"pano_800x400.jpg", QString::fromUtf8("Fotó ünnep.jpeg")},
+      {"pano_800x400.jpg", "IMG_0001.JPEG"},
+      {"plain_300x200.bmp", "scan.dat"},
+      {"pano_640x320.mp4", "clip.JPG"},
   };
-  for (auto [path, still] : cases) EXPECT_EQ(IsStillImagePath(path), still) << path;
+  for (const auto& [source, name] : copies)
+    ASSERT_TRUE(QFile::copy(media + source, folder.filePath(name))) << name.toStdString();
+  const std::pair<QString, bool> cases[] = {
+      {folder.filePath(QString::fromUtf8("Fotó ünnep.jpeg")), true},
+      {folder.filePath("IMG_0001.JPEG"), true},
+      {folder.filePath("scan.dat"), true},
+      {folder.filePath("clip.JPG"), false},
+      {"/no/such/PHOTO.JPG", true},
+      {"/no/such/b.Bmp", true},
+      {"/no/such/photo.jpeg", false},
+      {"/no/such/b.mp4", false},
+      {"", false},
+  };
+  for (const auto& [path, still] : cases)
+    EXPECT_EQ(IsStillImageFile(path), still) << path.toStdString();
 }
 
 }  // namespace
