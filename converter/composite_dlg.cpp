@@ -415,7 +415,15 @@ void CCompositeDlg::OnVideoJobStartedHere() {
   ShowProgress(0.0f, 0);
 }
 
+bool CCompositeDlg::JobEndWaiting() const {
+  std::lock_guard guard(mailboxLock_);
+  return endedOutcome_.has_value();
+}
+
 void CCompositeDlg::OnVideoJobEndedHere() {
+  // Under the cancel prompt the report waits in the mailbox: the prompt is
+  // withdrawn first, and the end is shown when it has gone.
+  if (cancelPrompt_) return cancelPrompt_->Withdraw();
   std::optional<VideoJobOutcome> outcome;
   {
     std::lock_guard guard(mailboxLock_);
@@ -423,6 +431,8 @@ void CCompositeDlg::OnVideoJobEndedHere() {
   }
   if (!outcome) return;
   timers_.KillTimer(kTimerProgress);
+  // The user chose to close: an end that came after that is not shown.
+  if (closeConfirmed_) return;
   switch (outcome->end) {
     case VideoJobEnd::kStopped:
       RefreshOutputName();
@@ -452,7 +462,7 @@ void CCompositeDlg::AskToOpenOutputDir() {
   const platform::MessageBoxRequest request{kOpenOutputText, kFinishTitle,
                                             platform::MessageBoxButtons::OkCancel};
   if (platform::Dialogs().MessageBox(this, request) == platform::DialogResult::Ok)
-    platform::Dialogs().OpenUrl(QUrl::fromLocalFile(m_strOutputDir));
+    platform::OpenUrlOrSayWhy(this, QUrl::fromLocalFile(m_strOutputDir));
 }
 
 // ---- Progress -----------------------------------------------------------------
@@ -491,12 +501,31 @@ void CCompositeDlg::OnClose() {
   if (!m_strOutputDir.isEmpty() && !SaveOutputDirectory(tempDirectory_, m_strOutputDir))
     std::fprintf(stderr, "The output directory setting could not be saved.\n");
   if (IsBusy()) {
-    const platform::MessageBoxRequest request{kCancelStitchingText, QString(),
-                                              platform::MessageBoxButtons::OkCancel};
-    if (platform::Dialogs().MessageBox(this, request) != platform::DialogResult::Ok) return;
+    if (AskToCancelTheJob() != CancelAnswer::kCancelAndClose) return;
     Post(this, UM_CANCEL_JOB);
   }
+  closeConfirmed_ = true;
   Post(this, UM_CLOSE_CONVERTER);
+}
+
+// The prompt is modal and the job's end can arrive while it runs: the end
+// withdraws it (its question is moot) and is shown once after it, and the
+// window stays. An end already reported when the user answered counts the
+// same: the job ended before the answer could cancel it.
+CCompositeDlg::CancelAnswer CCompositeDlg::AskToCancelTheJob() {
+  platform::MessageBoxWithdrawal withdrawal;
+  platform::MessageBoxRequest request{kCancelStitchingText, QString(),
+                                      platform::MessageBoxButtons::OkCancel};
+  request.withdrawal = &withdrawal;
+  cancelPrompt_ = &withdrawal;
+  const platform::DialogResult answer = platform::Dialogs().MessageBox(this, request);
+  cancelPrompt_ = nullptr;
+  if (JobEndWaiting()) {
+    OnVideoJobEndedHere();
+    return CancelAnswer::kJobEnded;
+  }
+  return answer == platform::DialogResult::Ok ? CancelAnswer::kCancelAndClose
+                                              : CancelAnswer::kKeepRunning;
 }
 
 // However the modal run ends, the preview lets go of its engine while the
@@ -567,7 +596,7 @@ void CCompositeDlg::OnBrowse() {
 
 void CCompositeDlg::OnOpenOutputDir() {
   if (!m_strOutputDir.isEmpty() && QDir(m_strOutputDir).exists())
-    platform::Dialogs().OpenUrl(QUrl::fromLocalFile(m_strOutputDir));
+    platform::OpenUrlOrSayWhy(this, QUrl::fromLocalFile(m_strOutputDir));
   else
     platform::Dialogs().MessageBox(this, {kNoOutputPathText, QStringLiteral("Error")});
 }

@@ -22,6 +22,7 @@
 #include "converter/upload_dlg.h"
 #include "converter/video_job.h"
 #include "libconvert/conversion_binding.h"
+#include "platform/dialog_service.h"
 #include "platform/display_loss.h"
 #include "platform/messages.h"
 #include "platform/window_timers.h"
@@ -85,6 +86,10 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void UnlockSettings();
   // A video job runs (the worker has it or is about to).
   bool IsBusy() const { return job_.IsBusy(); }
+  // The window's video job, so a test can hold its progress partway.
+  VideoJob& Job() { return job_; }
+  // The job's end has been reported and waits for this window's thread.
+  bool JobEndWaiting() const;
   bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
   // Ends the modal run; the preview's playback is released first.
   void done(int result) override;
@@ -153,6 +158,8 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void OnVideoJob();
   void OnStop();
   void OnClose();
+  enum class CancelAnswer { kCancelAndClose, kKeepRunning, kJobEnded };
+  CancelAnswer AskToCancelTheJob();
   void OnCancelJob();
   void OnBrowse();
   void OnOpenOutputDir();
@@ -176,8 +183,12 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   // While no job runs the shown progress is this (0 or 100).
   float idleProgress_ = 0.0f;
   bool photoJobRunning_ = false;
+  // The cancel prompt while it is shown: a job that ends withdraws it.
+  platform::MessageBoxWithdrawal* cancelPrompt_ = nullptr;
+  // The user chose to cancel the job and close: nothing more is shown.
+  bool closeConfirmed_ = false;
   // Reports of the worker waiting for this thread.
-  std::mutex mailboxLock_;
+  mutable std::mutex mailboxLock_;
   std::string startedOutput_;
   std::optional<VideoJobOutcome> endedOutcome_;
   chrome::WindowDrag drag_;

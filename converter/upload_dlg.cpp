@@ -58,17 +58,18 @@ CButtonEx& CUploadDlg::Button(UploadService service) {
 }
 
 // Only an https page is opened: the address is a setting, and anything
-// else (a file, a program's URL scheme) is not an upload page.
+// else (a file, a program's URL scheme) is not an upload page. The panel
+// goes first, so a box saying why nothing opened is not left over it.
 void CUploadDlg::OpenUploadPage(UploadService service) {
+  hide();
   if (const auto url = UploadPageUrl(service)) {
-    platform::Dialogs().OpenUrl(*url);
+    platform::OpenUrlOrSayWhy(this, *url);
   } else {
     platform::Dialogs().MessageBox(
         this, {QStringLiteral("The upload page address in %1 is not an https address.")
                    .arg(QLatin1String(UploadPageSetting(service))),
                QStringLiteral("Error")});
   }
-  hide();
 }
 
 void CUploadDlg::paintEvent(QPaintEvent*) {

@@ -2,8 +2,10 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QWidget>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -22,14 +24,29 @@ QMessageBox::Icon ToQtIcon(MessageBoxIcon icon) {
 // native video surface cannot parent a dialog that paints correctly.
 QWidget* TopLevelOf(QWidget* owner) { return owner ? owner->window() : nullptr; }
 
+// A box without a title is the product's: the window manager shows its
+// name. (Left empty, the toolkit would put the name into _NET_WM_NAME only,
+// and WM_NAME would stay empty.)
+QString WindowTitleOf(const MessageBoxRequest& request) {
+  return request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
+}
+
 class QtDialogs : public DialogService {
  public:
   DialogResult MessageBox(QWidget* owner, const MessageBoxRequest& request) override {
-    QMessageBox box(ToQtIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-                    TopLevelOf(owner));
+    QMessageBox box(ToQtIcon(request.icon), WindowTitleOf(request), request.text,
+                    QMessageBox::NoButton, TopLevelOf(owner));
     box.addButton(QMessageBox::Ok);
     if (request.buttons == MessageBoxButtons::OkCancel) box.addButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Ok ? DialogResult::Ok : DialogResult::Cancel;
+    MessageBoxWithdrawal* withdrawal = request.withdrawal;
+    if (withdrawal && withdrawal->Withdrawn()) return DialogResult::Withdrawn;
+    if (withdrawal) withdrawal->Attach([&box] { box.done(QMessageBox::NoButton); });
+    const int answer = box.exec();
+    if (withdrawal) {
+      withdrawal->Attach(nullptr);
+      if (withdrawal->Withdrawn()) return DialogResult::Withdrawn;
+    }
+    return answer == QMessageBox::Ok ? DialogResult::Ok : DialogResult::Cancel;
   }
 
   QStringList OpenFiles(QWidget* owner, const OpenFileRequest& request) override {
@@ -51,6 +68,25 @@ DialogService* installed = nullptr;
 
 }  // namespace
 
+void MessageBoxWithdrawal::Withdraw() {
+  withdrawn_ = true;
+  if (close_) close_();
+}
+
+QString CouldNotOpenText(const QUrl& url) {
+  if (url.isLocalFile())
+    return QStringLiteral("Could not open %1: no program is set to open folders.")
+        .arg(url.toLocalFile());
+  return QStringLiteral("Could not open %1: no program is set to open web pages.")
+      .arg(url.toDisplayString());
+}
+
+bool OpenUrlOrSayWhy(QWidget* owner, const QUrl& url) {
+  if (Dialogs().OpenUrl(url)) return true;
+  Dialogs().MessageBox(owner, {CouldNotOpenText(url), QString()});
+  return false;
+}
+
 DialogService& Dialogs() {
   static QtDialogs real;
   return installed ? *installed : real;
@@ -65,6 +101,17 @@ ScriptedDialogs::~ScriptedDialogs() {
 
 DialogResult ScriptedDialogs::MessageBox(QWidget*, const MessageBoxRequest& request) {
   messageBoxes.push_back(request);
+  MessageBoxWithdrawal* withdrawal = request.withdrawal;
+  if (withdrawal && withdrawal->Withdrawn()) return DialogResult::Withdrawn;
+  if (whileMessageBoxShown) {
+    const QString text = request.text;
+    if (withdrawal) withdrawal->Attach([this, text] { withdrawnBoxes.push_back(text); });
+    ++messageBoxesShown;
+    whileMessageBoxShown(request);
+    --messageBoxesShown;
+    if (withdrawal) withdrawal->Attach(nullptr);
+  }
+  if (withdrawal && withdrawal->Withdrawn()) return DialogResult::Withdrawn;
   if (messageBoxAnswers.empty()) return DialogResult::Ok;
   DialogResult answer = messageBoxAnswers.front();
   messageBoxAnswers.pop_front();
@@ -89,7 +136,7 @@ QString ScriptedDialogs::PickFolder(QWidget*, const QString&, const QString&) {
 
 bool ScriptedDialogs::OpenUrl(const QUrl& url) {
   openedUrls.push_back(url);
-  return true;
+  return !openUrlFails;
 }
 
 }  // namespace platform

@@ -24,8 +24,17 @@ constexpr std::size_t kEnginePathBytes = 4824;
 // late, and each was lost. Shown late instead, the display is back on time
 // within a few frames; frames far behind the clock are still dropped by the
 // engine, so a machine that cannot keep up does not drift from the sound.
+//
+// The engine's video outputs are ours (the memory output behind the
+// callbacks, which the callbacks name alone) and, on the flat path, the X11
+// ones in our window. set_xwindow empties the player's output list, so the
+// engine there tries every output it has; when it cannot reach the display
+// it would end on the colour-ASCII or ASCII-art output, which takes over the
+// terminal (and has crashed the process). Both outputs need Xlib, as do the
+// engine's GLX and EGL-on-X11 ones, so without Xlib the flat path keeps the
+// xcb outputs (XVideo, plain X11) and nothing else that could show a picture.
 const char* const kEngineArguments[] = {"--no-drop-late-frames", "--no-skip-frames",
-                                        "--no-avcodec-hurry-up"};
+                                        "--no-avcodec-hurry-up", "--no-xlib"};
 
 }  // namespace
 

@@ -12,13 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "converter/output_directory_setting.h"
 #include "platform/dialog_service.h"
@@ -486,6 +490,200 @@ TEST_F(ConverterWindow, AFailedRunSaysSoAndLetsTheUserRetry) {
   EXPECT_TRUE(window->startButton.isEnabled());
   EXPECT_FALSE(window->stopButton.isEnabled());
   EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+}
+
+// ---- A job that ends under the cancel prompt -----------------------------------
+
+const char* const kCancelStitching = "Do you want to cancel the stitching?";
+
+// The real conversion library, whose run returns only once the test opens
+// the gate: the job ends exactly when a case needs it to.
+struct HeldLibrary {
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline bool open = true;
+  static inline conversion::ConversionLibrary real;
+
+  static int SynthTrans(int argc, char** argv, int rotation, int reserved, int high) {
+    const int result = real.synth_trans(argc, argv, rotation, reserved, high);
+    std::unique_lock guard(lock);
+    changed.wait(guard, [] { return open; });
+    return result;
+  }
+  static conversion::ConversionLibrary Closed() {
+    real = conversion::LoadConversionLibrary();
+    conversion::ConversionLibrary held = real;
+    held.synth_trans = &SynthTrans;
+    SetOpen(false);
+    return held;
+  }
+  static void SetOpen(bool value) {
+    {
+      std::lock_guard guard(lock);
+      open = value;
+    }
+    changed.notify_all();
+  }
+};
+
+class ConverterWindowEndingUnderThePrompt : public ConverterWindow {
+ protected:
+  void TearDown() override {
+    HeldLibrary::SetOpen(true);  // a job still held ends, so the window can go
+    ConverterWindow::TearDown();
+  }
+  // A video job runs, held from ending.
+  void StartHeldJob() {
+    Open(HeldLibrary::Closed());
+    AddVideo(kSim + "/dual_video_960x480_6s.mp4");
+    Click(window->startButton);
+    ASSERT_TRUE(window->IsBusy());
+    dialogs.messageBoxes.clear();
+  }
+  // Lets the job end, and waits without handling events until its end is
+  // reported to the window.
+  bool EndTheJobUnseen() {
+    HeldLibrary::SetOpen(true);
+    for (int i = 0; i < 60000 && !window->JobEndWaiting(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return window->JobEndWaiting();
+  }
+  QString Converted() const { return output + "dual_video_960x480_6s_Nivaro360_0.mp4"; }
+};
+
+// The user has not answered when the job ends: the prompt goes, the end
+// is shown once after it, and the window stays.
+TEST_F(ConverterWindowEndingUnderThePrompt, TheEndWithdrawsThePromptAndIsShownOnceAfterIt) {
+  StartHeldJob();
+  int boxesShownAtTheEnd = -1;
+  dialogs.whileMessageBoxShown = [&](const platform::MessageBoxRequest& box) {
+    if (box.text == kCancelStitching) {
+      HeldLibrary::SetOpen(true);
+      WaitUntil([&] { return !dialogs.withdrawnBoxes.empty() || dialogs.messageBoxes.size() > 1; },
+                60000);
+    } else {
+      boxesShownAtTheEnd = dialogs.messageBoxesShown;
+    }
+  };
+  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // the Finish box: stay
+  Click(window->closeButton);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(MessageTexts(), QStringList({kCancelStitching, kOpenOutput}));
+  EXPECT_EQ(dialogs.withdrawnBoxes, std::vector<QString>{kCancelStitching});
+  EXPECT_EQ(boxesShownAtTheEnd, 1) << "the end is shown after the prompt, not over it";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->IsBusy());
+  EXPECT_EQ(window->progressText.text(), "Progress:100% ");
+  EXPECT_TRUE(QFile::exists(Converted()));
+  EXPECT_TRUE(dialogs.openedUrls.empty());
+}
+
+// The job ended while the user was answering "yes": the answer came too
+// late to cancel anything, so the end is shown and the window stays.
+TEST_F(ConverterWindowEndingUnderThePrompt, AnAnswerAfterTheEndShowsTheEndAndKeepsTheWindow) {
+  StartHeldJob();
+  dialogs.whileMessageBoxShown = [&](const platform::MessageBoxRequest& box) {
+    if (box.text == kCancelStitching) {
+      EXPECT_TRUE(EndTheJobUnseen());
+    }
+  };
+  dialogs.messageBoxAnswers = {platform::DialogResult::Ok, platform::DialogResult::Cancel};
+  Click(window->closeButton);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(MessageTexts(), QStringList({kCancelStitching, kOpenOutput}));
+  EXPECT_TRUE(dialogs.withdrawnBoxes.empty()) << "answered before the window heard of the end";
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->IsBusy());
+  EXPECT_TRUE(QFile::exists(Converted()));
+}
+
+// "Yes" while the job still ran: the window closes, and an end reported
+// before the cancel reached the job shows nothing over a closed window.
+TEST_F(ConverterWindowEndingUnderThePrompt, AYesBeforeTheEndClosesAndShowsNothingMore) {
+  StartHeldJob();
+  dialogs.whileMessageBoxShown = [&](const platform::MessageBoxRequest& box) {
+    if (box.text != kCancelStitching) return;
+    // Runs after the answer, before the window's own messages of it.
+    QMetaObject::invokeMethod(qApp, [&] { EXPECT_TRUE(EndTheJobUnseen()); }, Qt::QueuedConnection);
+  };
+  dialogs.messageBoxAnswers = {platform::DialogResult::Ok};
+  Click(window->closeButton);
+  ASSERT_TRUE(WaitUntil([&] { return !window->isVisible() && !window->JobEndWaiting(); }));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(MessageTexts(), QStringList{kCancelStitching});
+  EXPECT_FALSE(window->IsBusy());
+  EXPECT_TRUE(QFile::exists(Converted())) << "a run that succeeded before the cancel is kept";
+}
+
+std::vector<QMessageBox*> ShownMessageBoxes() {
+  std::vector<QMessageBox*> boxes;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) boxes.push_back(box);
+  return boxes;
+}
+
+// The same with the real boxes, found on the screen: the prompt is gone
+// when the end's box comes up.
+TEST_F(ConverterWindowEndingUnderThePrompt, TheRealPromptIsGoneWhenTheEndIsShown) {
+  StartHeldJob();
+  platform::SetDialogService(nullptr);
+  int promptsSeen = 0, endsSeen = 0, endsOverThePrompt = 0;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QMessageBox* prompt = nullptr;
+    QMessageBox* end = nullptr;
+    for (QMessageBox* box : ShownMessageBoxes()) {
+      if (box->text() == kCancelStitching) prompt = box;
+      if (box->text() == kOpenOutput) end = box;
+    }
+    if (end) {
+      ++endsSeen;
+      endsOverThePrompt += prompt != nullptr;
+      end->button(QMessageBox::Cancel)->click();
+    } else if (prompt && (endsSeen > 0 || clock.elapsed() > 60000)) {
+      prompt->button(QMessageBox::Cancel)->click();  // left over: keep the test going
+    } else if (prompt && promptsSeen++ == 0) {
+      HeldLibrary::SetOpen(true);
+    }
+  });
+  poll.start();
+  Click(window->closeButton);
+  ASSERT_TRUE(WaitUntil([&] { return endsSeen > 0 && ShownMessageBoxes().empty(); }, 60000));
+  poll.stop();
+  platform::SetDialogService(&dialogs);
+  EXPECT_GT(promptsSeen, 0);
+  EXPECT_EQ(endsSeen, 1);
+  EXPECT_EQ(endsOverThePrompt, 0);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->IsBusy());
+}
+
+// ---- Folders and pages that nothing can open -------------------------------------
+
+TEST_F(ConverterWindow, AFolderOrPageThatCannotBeOpenedIsNamed) {
+  dialogs.openUrlFails = true;
+  const QString folderText = "Could not open " + output + ": no program is set to open folders.";
+  Open();
+  Click(window->openButton);
+  EXPECT_EQ(MessageTexts(), QStringList{folderText});
+  // OK in the Finish box of a photo.
+  Add(kSim + "/single_photo_1440x1080.jpg");
+  dialogs.messageBoxes.clear();
+  Click(window->startButton);
+  ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() >= 2; }));
+  EXPECT_EQ(MessageTexts(), QStringList({kOpenOutput, folderText}));
+  // An upload page.
+  dialogs.messageBoxes.clear();
+  Click(window->uploadButton);
+  Click(window->uploadWindow.Button(UploadService::kYoutube));
+  EXPECT_FALSE(window->uploadWindow.isVisible());
+  EXPECT_EQ(MessageTexts(),
+            QStringList{"Could not open https://www.youtube.com/upload: no program is set to open "
+                        "web pages."});
+  EXPECT_EQ(dialogs.openedUrls.size(), 3u);
 }
 
 }  // namespace

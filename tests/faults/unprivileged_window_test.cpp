@@ -32,8 +32,27 @@ constexpr uid_t kNobody = 65534;
   std::_Exit(status);
 }
 
+// A user of a desktop holds a cookie of the X server in a file of their
+// own. Root's (an X server that requires one: a login's, xvfb-run's) is
+// unreadable for nobody, whose own connections (the engine's, the
+// renderer's) would then be refused: nobody gets a copy, as a user has.
+bool GiveNobodyTheCookie(const QString& folder) {
+  QString cookie = qEnvironmentVariable("XAUTHORITY");
+  if (cookie.isEmpty()) cookie = QDir::homePath() + "/.Xauthority";
+  QFile original(cookie);
+  if (!original.exists()) return true;  // a server that asks for none
+  const QString copy = folder + "nobody.Xauthority";
+  QFile::remove(copy);
+  if (!original.copy(copy)) return false;
+  if (::chown(copy.toUtf8().constData(), kNobody, kNobody) != 0) return false;
+  if (::chmod(copy.toUtf8().constData(), 0600) != 0) return false;
+  qputenv("XAUTHORITY", copy.toUtf8());
+  return true;
+}
+
 // In the child: temp is open to everyone, output is root's own (0755).
 [[noreturn]] void ConvertAsNobody(const QString& source, const QString& temp, const QString& output) {
+  if (!GiveNobodyTheCookie(temp)) EndChild(2, "could not give nobody the X cookie");
   if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0)
     EndChild(2, "could not become nobody");
   if (::access(output.toUtf8().constData(), W_OK) == 0) EndChild(2, "nobody may write there");
