@@ -25,7 +25,7 @@ struct Ending {
   QStringList left;    // what is left in the output folder
 };
 
-Ending LoseTheDisplay(const char* mode, const std::string& video, const char* delay) {
+Ending LoseTheDisplay(const char* mode, const std::string& video, const char* when) {
   QTemporaryDir root;
   const QString temp = root.path() + "/tmp/";
   const QString output = root.path() + "/out/";
@@ -38,7 +38,7 @@ Ending LoseTheDisplay(const char* mode, const std::string& video, const char* de
       " XDG_DATA_HOME=" + quoted(folder + "/data") + " XDG_RUNTIME_DIR=" + quoted(folder) +
       " ALSA_CONFIG_PATH=" + quoted(NIVARO_TEST_ALSA_CONFIG) + " " + quoted(NIVARO_LOSE_DISPLAY) +
       " " + quoted(NIVARO_PLAYER) + " " + mode + " " + quoted(video) + " " + quoted(folder) + " " +
-      delay;
+      when;
   Ending ending;
   ending.report = testing_support::command_output(command);
   ending.errors = testing_support::command_output("cat " + quoted(folder + "/player.err"));
@@ -48,12 +48,14 @@ Ending LoseTheDisplay(const char* mode, const std::string& video, const char* de
 
 struct Case {
   const char* video;
-  const char* delay;  // after the engine opened it, or the conversion began writing
+  // Playing: seconds after the engine opened it. Converting: the bytes the
+  // partial output holds when the server goes.
+  const char* when;
 };
 
 void ExpectACleanEnd(const char* mode, const Case& c) {
-  SCOPED_TRACE(std::string(mode) + " " + c.video + ", the server gone after " + c.delay + " s");
-  const Ending ending = LoseTheDisplay(mode, kSim + "/" + c.video, c.delay);
+  SCOPED_TRACE(std::string(mode) + " " + c.video + ", the server gone at " + c.when);
+  const Ending ending = LoseTheDisplay(mode, kSim + "/" + c.video, c.when);
   EXPECT_NE(ending.report.find("status 1\n"), std::string::npos) << ending.report << ending.errors;
   EXPECT_NE(ending.errors.find("nivaro-player: the display is gone ("), std::string::npos)
       << ending.errors;
@@ -69,8 +71,10 @@ TEST(DisplayLoss, WhileItPlaysThePlayerEndsCleanly) {
 }
 
 TEST(DisplayLoss, WhileTheConverterWindowConvertsItEndsCleanlyAndRemovesThePartialOutput) {
-  for (const Case& c : {Case{"dual_video_960x480_60s.mp4", "0"},
-                        Case{"dual_video_960x480_60s.mp4", "1.5"}})
+  // As soon as the first bytes are written, and with a tenth of the
+  // panorama (about 5.5 MB in all) in the file.
+  for (const Case& c : {Case{"dual_video_960x480_60s.mp4", "1"},
+                        Case{"dual_video_960x480_60s.mp4", "524288"}})
     ExpectACleanEnd("convert", c);
 }
 

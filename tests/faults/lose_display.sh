@@ -1,14 +1,17 @@
 #!/bin/sh
 # Runs nivaro-player on an X server of its own and takes the server away
 # while the player plays a video or the converter window converts one.
-#   lose_display.sh PLAYER play|convert VIDEO FOLDER DELAY
+#   lose_display.sh PLAYER play|convert VIDEO FOLDER WHEN
 # FOLDER receives player.err (the player's standard error); for convert,
-# FOLDER/out is the output folder the converter was set to. DELAY (seconds)
-# passes between the engine opening the video (or the conversion writing)
-# and the server's end. Prints "status N" (N > 128: a signal) and
-# "ended within S s", or says what went wrong and exits 1.
+# FOLDER/out is the output folder the converter was set to. For play, WHEN
+# is the seconds between the engine opening the video and the server's end.
+# For convert, WHEN is the size in bytes the partial output has reached when
+# the server goes: the player is held (SIGSTOP) at that point while the
+# server ends and then let go, so the conversion is partway however fast
+# the machine is. Prints "status N" (N > 128: a signal) and "ended within
+# S s", or says what went wrong and exits 1.
 set -u
-player=$1 mode=$2 video=$3 folder=$4 delay=$5
+player=$1 mode=$2 video=$3 folder=$4 when=$5
 
 fail() { echo "$*"; [ -n "${server:-}" ] && kill "$server" 2>/dev/null; \
          [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; exit 1; }
@@ -52,10 +55,25 @@ if [ "$mode" = convert ]; then
   done
 fi
 
-sleep "$delay"
+if [ "$mode" = convert ]; then
+  partial_size() { find "$folder/out" -name '*.part-*' -printf '%s\n' 2>/dev/null | head -n 1; }
+  grown() { size=$(partial_size); [ -n "$size" ] && [ "$size" -ge "$when" ]; }
+  # Looked at every 10 ms: the conversion of a minute of video takes far
+  # longer than that past any size it is held at here.
+  tries=3000
+  until grown; do
+    tries=$((tries - 1)); [ "$tries" -gt 0 ] || fail "the partial output never reached $when bytes"
+    sleep 0.01
+  done
+  kill -STOP "$pid"
+  grown || fail "the conversion ended before the player was held"
+else
+  sleep "$when"
+fi
 kill "$server"
 wait "$server" 2>/dev/null
 server=
+[ "$mode" = convert ] && kill -CONT "$pid"
 start=$(date +%s%N)
 # The player must end by itself; after 10 s it is taken as hung.
 gone() { ! kill -0 "$pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$pid/stat")" = Z ]; }
