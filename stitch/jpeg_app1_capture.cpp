@@ -1,11 +1,9 @@
-// The decoder's APP1 capture: a marker processor that keeps the leading
-// bytes of every Exif APP1 segment in one process-wide buffer for the photo
-// job.
+// The decoder's APP1 capture: a marker processor that keeps the payload of
+// every Exif APP1 segment in one process-wide buffer for the photo job.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "stitch/calibration.h"
 #include "stitch/jpeg_guard.h"
 
 namespace stitch {
@@ -37,13 +35,6 @@ std::uint8_t next_byte(j_decompress_ptr info) {
 
 void skip_bytes(j_decompress_ptr info, long count) {
   if (count > 0) info->src->skip_input_data(info, count);
-}
-
-// A payload that holds the calibration marker ends before it: a stitched
-// photo must not look like a raw camera photo again.
-int length_before_calibration(const std::uint8_t* bytes, int length) {
-  int remaining = 0;
-  return find_calibration_marker(bytes, length, remaining) ? length - remaining : length;
 }
 
 // Only Exif segments are captured: the payload goes out again behind
@@ -81,8 +72,6 @@ boolean capture_app1(j_decompress_ptr info) {
     payload[i] = next_byte(info);
     g_captured_length = i + 1;
   }
-  g_captured_length = length_before_calibration(payload, payload_length);
-  if (g_captured_length == 0) replace_capture(nullptr, 0);
   skip_bytes(info, data_length - kSkippedIdentifierBytes - payload_length);
   return TRUE;
 }

@@ -55,8 +55,9 @@ inline constexpr int kJpegMaxXmpPacket = 65535 - 2 - 29;
 // Input layout of the encoder: planar YUV 4:2:0, the only one supported.
 inline constexpr int kJpegLayoutYuv420 = 1;
 
-// The decoder keeps at most this many bytes of a source's APP1 segment.
-inline constexpr int kMaxCapturedApp1Payload = 736;
+// The decoder keeps a source's whole Exif payload: an APP1 segment holds no
+// more than this after "Exif", the same bound the encoder writes.
+inline constexpr int kMaxCapturedApp1Payload = kJpegMaxApp1Payload;
 
 // ---- Data ------------------------------------------------------------------
 
@@ -129,10 +130,11 @@ int jpeg_encoder_finish(JpegEncoder* encoder);
 int jpeg_encoder_destroy(JpegEncoder* encoder);
 
 // ---- Captured APP1 payload -------------------------------------------------
-// Process-wide, for one job at a time: every APP1 segment the decoder meets
-// replaces the capture with at most kMaxCapturedApp1Payload bytes following
-// the segment's first four bytes, cut before a calibration marker if the
-// bytes hold one.
+// Process-wide, for one job at a time: every Exif APP1 segment the decoder
+// meets replaces the capture with the whole payload following "Exif". A
+// camera's capture holds its calibration block (in the maker note): it is
+// written out again only through rewrite_exif_payload (exif_rewrite.h),
+// which leaves the block behind.
 
 struct CapturedApp1 {
   const std::uint8_t* bytes;  // null when nothing is captured

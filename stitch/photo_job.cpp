@@ -13,10 +13,12 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
 #include "stitch/banded_encoding.h"
 #include "stitch/dual_lens_photo_stitcher.h"
+#include "stitch/exif_rewrite.h"
 #include "stitch/jpeg_codec.h"
 #include "stitch/map_math.h"
 #include "stitch/panorama_xmp.h"
@@ -254,7 +256,7 @@ struct PanoramaBands {
 // Band height handed from the stitching thread to the encoder.
 constexpr int kEncodeBandRows = 32;
 
-// Encodes the panorama with the source's Exif payload and the photo-sphere
+// Encodes the panorama with the source's Exif rewritten and the photo-sphere
 // XMP into file, making it band by band with make_bands meanwhile.
 int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int quality_selector,
                     std::FILE* file) {
@@ -266,9 +268,15 @@ int encode_panorama(const Yuv420& panorama, const PanoramaBands& make_bands, int
   const int dct_variant = 1;
   jpeg_encoder_set(encoder.get(), kJpegPropQuality, &quality, sizeof quality);
   jpeg_encoder_set(encoder.get(), kJpegPropDctVariant, &dct_variant, sizeof dct_variant);
-  const CapturedApp1 exif = captured_app1();
-  if (exif.bytes != nullptr && exif.length > 0)
-    jpeg_encoder_set(encoder.get(), kJpegPropApp1Payload, exif.bytes, exif.length);
+  // The source's Exif describes the camera's photo: rewritten for the
+  // panorama, without the calibration block (or left out when it does not
+  // parse).
+  const CapturedApp1 captured = captured_app1();
+  const std::vector<std::uint8_t> exif =
+      rewrite_exif_payload(captured.bytes, captured.length, panorama.width, panorama.height);
+  if (!exif.empty())
+    jpeg_encoder_set(encoder.get(), kJpegPropApp1Payload, exif.data(),
+                     static_cast<int>(exif.size()));
   const std::string xmp = build_panorama_xmp(panorama.width, panorama.height);
   jpeg_encoder_set(encoder.get(), kJpegPropXmpPacket, xmp.data(), static_cast<int>(xmp.size()));
   if (const int result = encode_as_produced(encoder.get(), panorama.planes(), panorama.height,

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/exif_entries.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/private_folder.h"
 #include "stitch/calibration.h"
@@ -59,14 +60,12 @@ inline FilePtr memory_file(const std::uint8_t* data, std::size_t size) {
   return FilePtr(fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
 }
 
-// The capture holds at most its bound, and never the calibration marker.
+// The capture holds at most its bound; what may hold a calibration block
+// goes out only rewritten (checked in fuzz_exif_rewrite).
 inline void check_capture() {
   const stitch::CapturedApp1 capture = stitch::captured_app1();
   require(capture.length >= 0 && capture.length <= stitch::kMaxCapturedApp1Payload);
   require(capture.length == 0 || capture.bytes != nullptr);
-  int remaining = 0;
-  require(capture.length == 0 ||
-          !stitch::find_calibration_marker(capture.bytes, capture.length, remaining));
 }
 
 inline bool read_pair(stitch::JpegDecoder* decoder, int id, int (&pair)[2]) {
@@ -91,7 +90,7 @@ struct Strip {
 };
 
 // The decoded rows again through the encoder, into memory, carrying the
-// captured APP1 payload as a photo job would.
+// captured APP1 payload rewritten as a photo job would.
 class Reencoding {
  public:
   Reencoding(int width, int height) {
@@ -103,9 +102,11 @@ class Reencoding {
     require(stitch::jpeg_encoder_create(&encoder, &sink) == stitch::kJpegOk);
     encoder_.reset(encoder);
     const stitch::CapturedApp1 capture = stitch::captured_app1();
-    if (capture.length > 0) {
-      require(stitch::jpeg_encoder_set(encoder, stitch::kJpegPropApp1Payload, capture.bytes,
-                                       capture.length) == stitch::kJpegOk);
+    const std::vector<std::uint8_t> exif =
+        checked_exif_rewrite(capture.bytes, capture.length, width, height);
+    if (!exif.empty()) {
+      require(stitch::jpeg_encoder_set(encoder, stitch::kJpegPropApp1Payload, exif.data(),
+                                       static_cast<int>(exif.size())) == stitch::kJpegOk);
     }
   }
   ~Reencoding() {
@@ -264,6 +265,9 @@ inline void fuzz_photo_job(const std::uint8_t* data, std::size_t size) {
     FilePtr file(std::fopen(output.c_str(), "rb"));
     require(file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
     require(claimed_size(bytes.data(), bytes.size(), panorama));
+    int remaining = 0;
+    require(!stitch::find_calibration_marker(bytes.data(), static_cast<int>(bytes.size()),
+                                             remaining));
     const int width = image[0] + (image[0] & 1);
     require(panorama[0] == width && panorama[1] == width / 2);
   } else {

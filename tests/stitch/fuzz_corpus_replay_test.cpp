@@ -2,6 +2,7 @@
 // through the same entry functions, so every build (the sanitizer build
 // above all) checks them without libFuzzer.
 #include "fuzz/corpus_replay.h"
+#include "fuzz/exif_entries.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/photo_entries.h"
 
@@ -22,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CorpusTarget{"calibration_block", stitch_fuzz::fuzz_calibration_block},
                     CorpusTarget{"spherical_xml", stitch_fuzz::fuzz_spherical_xml},
                     CorpusTarget{"jpeg_codec", stitch_fuzz::fuzz_jpeg_codec},
-                    CorpusTarget{"photo_job", stitch_fuzz::fuzz_photo_job}),
+                    CorpusTarget{"photo_job", stitch_fuzz::fuzz_photo_job},
+                    CorpusTarget{"exif_rewrite", stitch_fuzz::fuzz_exif_rewrite}),
     stitch_fuzz::CorpusTargetName);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The decoder's APP1 capture: the bytes kept from each APP1 segment, the
-// later segment winning, and the calibration block left behind.
+// The decoder's APP1 capture: the whole payload of each Exif APP1 segment,
+// the later segment winning, a calibration block kept with the rest (the
+// Exif rewrite leaves it behind).
 #include <gtest/gtest.h>
 
 #include "jpeg_test_support.h"
@@ -54,10 +55,11 @@ struct CaptureCase {
   Bytes expected;
 };
 
-TEST(JpegApp1Capture, KeepsUpTo736BytesAfterExifOfTheLastExifSegment) {
+TEST(JpegApp1Capture, KeepsTheWholePayloadAfterExifOfTheLastExifSegment) {
   // A segment length of 1000 is 998 bytes of data: 994 after "Exif".
   const Bytes long_body = app1_body(998);
-  const Bytes exact_body = app1_body(4 + 736);
+  // The longest segment there is: length 65535.
+  const Bytes largest_body = app1_body(65533);
   const Bytes short_body = app1_body(40);
   const Bytes xmp =
       stitch_test::text_bytes(std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta/>");
@@ -68,10 +70,13 @@ TEST(JpegApp1Capture, KeepsUpTo736BytesAfterExifOfTheLastExifSegment) {
   std::copy(marker.begin(), marker.end(), block_first.begin() + 4);
   Bytes block_late = app1_body(998);
   std::copy(marker.begin(), marker.end(), block_late.begin() + 4 + 736);
+  Bytes block_last = app1_body(300);
+  std::copy(marker.begin(), marker.end(), block_last.end() - 16);
   const std::vector<CaptureCase> cases = {
       {"segment length 1000", jpeg_with({jpeg_segment(0xFFE1, long_body)}),
-       bytes_of(long_body, 4, 740)},
-      {"exactly 736", jpeg_with({jpeg_segment(0xFFE1, exact_body)}), bytes_of(exact_body, 4, 740)},
+       bytes_of(long_body, 4, 998)},
+      {"the largest segment", jpeg_with({jpeg_segment(0xFFE1, largest_body)}),
+       bytes_of(largest_body, 4, 65533)},
       {"short", jpeg_with({jpeg_segment(0xFFE1, short_body)}), bytes_of(short_body, 4, 40)},
       {"data of 4 bytes", jpeg_with({jpeg_segment(0xFFE1, app1_body(4))}), {}},
       {"data of 2 bytes", jpeg_with({jpeg_segment(0xFFE1, Bytes{'E', 'x'})}), {}},
@@ -92,11 +97,14 @@ TEST(JpegApp1Capture, KeepsUpTo736BytesAfterExifOfTheLastExifSegment) {
        jpeg_with({jpeg_segment(0xFFE0, Bytes(14, 1)), jpeg_segment(0xFFE2, Bytes(30, 2)),
                   jpeg_segment(0xFFFE, Bytes(9, 'c')), jpeg_segment(0xFFE1, short_body)}),
        bytes_of(short_body, 4, 40)},
-      {"cut before the calibration marker", jpeg_with({jpeg_segment(0xFFE1, with_block)}),
-       bytes_of(with_block, 4, 104)},
-      {"marker at the start leaves nothing", jpeg_with({jpeg_segment(0xFFE1, block_first)}), {}},
-      {"marker past 736 bytes is not kept anyway", jpeg_with({jpeg_segment(0xFFE1, block_late)}),
-       bytes_of(block_late, 4, 740)},
+      {"a calibration block inside", jpeg_with({jpeg_segment(0xFFE1, with_block)}),
+       bytes_of(with_block, 4, 300)},
+      {"a calibration block at the start", jpeg_with({jpeg_segment(0xFFE1, block_first)}),
+       bytes_of(block_first, 4, 300)},
+      {"a calibration block past 736 bytes", jpeg_with({jpeg_segment(0xFFE1, block_late)}),
+       bytes_of(block_late, 4, 998)},
+      {"a calibration block at the end", jpeg_with({jpeg_segment(0xFFE1, block_last)}),
+       bytes_of(block_last, 4, 300)},
   };
   for (const CaptureCase& c : cases) {
     SCOPED_TRACE(c.name);

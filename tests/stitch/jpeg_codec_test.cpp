@@ -9,7 +9,9 @@
 #include <QJsonObject>
 
 #include "jpeg_test_support.h"
+#include "tiff_test_support.h"
 #include "stitch/calibration.h"
+#include "stitch/exif_rewrite.h"
 #include "stitch/panorama_xmp.h"
 #include "stitch/result_codes.h"
 
@@ -25,8 +27,10 @@ struct Stitched {
 };
 
 // Source bytes through the job's calls: clear the capture, decode in strips
-// of 16, encode every row at once with the captured payload.
-Stitched through_the_codec(const Bytes& source, int quality, const std::string& xmp = {}) {
+// of 16, encode every row at once with the captured payload (rewritten for
+// the decoded size, as the photo job does, when rewrite is set).
+Stitched through_the_codec(const Bytes& source, int quality, const std::string& xmp = {},
+                           bool rewrite = false) {
   stitch::clear_captured_app1();
   Stitched out;
   jpeg_test::CodecDecode decoded = jpeg_test::codec_decode_bytes(source);
@@ -36,6 +40,10 @@ Stitched through_the_codec(const Bytes& source, int quality, const std::string& 
   jpeg_test::EncodeSettings settings;
   settings.quality = quality;
   settings.app1 = out.captured;
+  if (rewrite)
+    settings.app1 = stitch::rewrite_exif_payload(out.captured.data(),
+                                                 static_cast<int>(out.captured.size()),
+                                                 decoded.image.width, decoded.image.height);
   settings.xmp = xmp;
   const std::string path = jpeg_test::temporary_path("stitched.jpg");
   EXPECT_EQ(jpeg_test::codec_encode(decoded.image, path, settings), stitch::kJpegOk);
@@ -67,7 +75,9 @@ Bytes ffmpeg_photo(int width, int height) {
   return jpeg;
 }
 
-TEST(JpegCodecPipeline, A1000ByteApp1BecomesAnApp1OfLength742) {
+// The codec carries a payload whole: what a source's segment held after
+// "Exif" is what the stitched photo's segment holds.
+TEST(JpegCodecPipeline, A1000ByteApp1IsCarriedWhole) {
   Bytes body{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0};
   while (body.size() < 998) body.push_back(static_cast<std::uint8_t>(body.size() * 5 + 1));
   jpeg_test::SourceSpec spec;
@@ -81,10 +91,8 @@ TEST(JpegCodecPipeline, A1000ByteApp1BecomesAnApp1OfLength742) {
   const Stitched stitched = through_the_codec(source, 90);
   const std::vector<Segment> app1 = segments_with(stitched.jpeg, 0xE1);
   ASSERT_EQ(app1.size(), 1u);
-  EXPECT_EQ(app1[0].length, 742);
-  Bytes expected{'E', 'x', 'i', 'f'};
-  expected.insert(expected.end(), body.begin() + 4, body.begin() + 740);
-  EXPECT_EQ(app1[0].data, expected);
+  EXPECT_EQ(app1[0].length, 1000);
+  EXPECT_EQ(app1[0].data, body);
   EXPECT_TRUE(segments_with(stitched.jpeg, 0xE0).empty());
 }
 
@@ -136,26 +144,38 @@ TEST(JpegCodecPipeline, ExiftoolReadsTheCarriedExifAndThePanoramaXmp) {
   std::remove(path.c_str());
 }
 
-// A camera photo's Exif carries its calibration block; the stitched photo
-// keeps the Exif bytes before the block and is no camera file any more.
+// A camera photo's Exif carries its calibration block in the maker note:
+// the capture keeps it, and the payload rewritten as the photo job rewrites
+// it keeps the Exif but not the block, so the stitched photo is no camera
+// file any more.
 TEST(JpegCodecPipeline, TheCalibrationBlockIsNotCarriedAcross) {
-  const Bytes tiff_head{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
-  Bytes exif_data = tiff_head;
-  stitch_test::append(exif_data, stitch_test::camera_block(1));
+  tiff_test::Tiff tiff;
+  tiff.ifd0 = {tiff_test::ascii(0x010F, "Nivaro")};
+  tiff.exif = std::vector<tiff_test::Entry>{
+      tiff_test::undefined(0x927C, stitch_test::camera_block(1))};
+  const Bytes exif_data = tiff_test::build(tiff, true).payload;
   jpeg_test::SourceSpec spec;
   spec.width = 128;
   spec.height = 96;
-  const Bytes source = stitch_test::insert_jpeg_segment(jpeg_test::libjpeg_source(spec),
-                                                        stitch_test::exif_segment(exif_data),
-                                                        stitch_test::ExifPlace::kFirst);
+  // exif_segment adds the identifier "Exif\0\0" itself.
+  const Bytes source = stitch_test::insert_jpeg_segment(
+      jpeg_test::libjpeg_source(spec),
+      stitch_test::exif_segment(Bytes(exif_data.begin() + 2, exif_data.end())),
+      stitch_test::ExifPlace::kFirst);
   const std::string path = jpeg_test::temporary_path("camera.jpg");
   jpeg_test::write_file(path, source);
   ASSERT_EQ(stitch::get_camera_type(path.c_str()), stitch::kCameraSingleLens);
 
-  const Stitched stitched = through_the_codec(source, 90);
-  Bytes expected{0, 0};  // the end of the Exif identifier
-  stitch_test::append(expected, tiff_head);
-  EXPECT_EQ(stitched.captured, expected);
+  const Stitched stitched = through_the_codec(source, 90, {}, true);
+  EXPECT_EQ(stitched.captured, exif_data);
+  const std::vector<Segment> app1 = segments_with(stitched.jpeg, 0xE1);
+  ASSERT_EQ(app1.size(), 1u);
+  tiff.exif = std::vector<tiff_test::Entry>{tiff_test::longs(0xA002, {128}),
+                                            tiff_test::longs(0xA003, {96})};
+  EXPECT_EQ(tiff_test::read(Bytes(app1[0].data.begin() + 4, app1[0].data.end())), tiff);
+  const std::string marker = stitch::kCalibrationMarker;
+  EXPECT_EQ(std::search(stitched.jpeg.begin(), stitched.jpeg.end(), marker.begin(), marker.end()),
+            stitched.jpeg.end());
   jpeg_test::write_file(path, stitched.jpeg);
   const int camera_type = stitch::get_camera_type(path.c_str());
   EXPECT_NE(camera_type, stitch::kCameraSingleLens);

@@ -1,6 +1,7 @@
 // The JPEG codec on the simulator's camera photos: the picture decodes as
-// libjpeg decodes it, the Exif travels to the encoded photo without the
-// calibration block, and exiftool reads the camera's tags from the result.
+// libjpeg decodes it, the Exif is captured whole and travels, rewritten, to
+// the encoded photo without the calibration block, and exiftool reads the
+// camera's tags from the result.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include "jpeg_test_support.h"
 #include "sim_test_support.h"
 #include "stitch/calibration.h"
+#include "stitch/exif_rewrite.h"
 #include "stitch/panorama_xmp.h"
 #include "stitch/result_codes.h"
 
@@ -49,24 +51,29 @@ TEST_P(SimulatedPhotoCodec, ExifTravelsWithoutTheCalibrationBlock) {
   EXPECT_EQ(decoded.image.u, reference.u);
   EXPECT_EQ(decoded.image.v, reference.v);
 
-  // The capture ends where the block's marker began.
+  // The capture is the whole payload, block and all; the rewrite, as the
+  // photo job makes it, leaves the block behind.
   const stitch::CapturedApp1 capture = stitch::captured_app1();
   ASSERT_NE(capture.bytes, nullptr);
   const Bytes captured(capture.bytes, capture.bytes + capture.length);
   const Bytes exif = exif_after_identifier(source);
   const std::string marker = stitch::kCalibrationMarker;
-  const auto block = std::search(exif.begin(), exif.end(), marker.begin(), marker.end());
-  ASSERT_NE(block, exif.end());
-  EXPECT_EQ(captured, Bytes(exif.begin(), block));
+  ASSERT_NE(std::search(exif.begin(), exif.end(), marker.begin(), marker.end()), exif.end());
+  EXPECT_EQ(captured, exif);
 
   jpeg_test::EncodeSettings settings;
   settings.quality = 90;
-  settings.app1 = captured;
+  settings.app1 = stitch::rewrite_exif_payload(capture.bytes, capture.length, decoded.image.width,
+                                               decoded.image.width / 2);
+  ASSERT_FALSE(settings.app1.empty());
   settings.xmp = stitch::build_panorama_xmp(decoded.image.width, decoded.image.width / 2);
   const std::string output = jpeg_test::temporary_path("stitched.jpg");
   ASSERT_EQ(jpeg_test::codec_encode(decoded.image, output, settings), stitch::kJpegOk);
   stitch::clear_captured_app1();
 
+  const Bytes encoded = jpeg_test::read_file(output);
+  EXPECT_EQ(std::search(encoded.begin(), encoded.end(), marker.begin(), marker.end()),
+            encoded.end());
   const int output_type = stitch::get_camera_type(output.c_str());
   EXPECT_NE(output_type, stitch::kCameraSingleLens);
   EXPECT_NE(output_type, stitch::kCameraDualLens);

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <map>
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "sim_test_support.h"
+#include "tiff_test_support.h"
 #include "stitch/calibration.h"
 #include "stitch/photo_job.h"
 #include "stitch/spherical.h"
@@ -151,7 +153,13 @@ TEST_F(PhotoJob, CarriesExifAndPhotoSphereXmpButNoCalibration) {
   ASSERT_GE(segments.size(), 3u);
   EXPECT_EQ(segments[0].marker, 0xE1);
   EXPECT_TRUE(starts_with(segments[0].body, std::string("Exif\0\0", 6)));
-  EXPECT_LE(segments[0].body.size() + 2, 742u) << "at most 736 bytes after the identifier";
+  // The camera's Exif laid out anew: every offset inside the segment, no
+  // maker note.
+  const std::optional<tiff_test::Tiff> exif =
+      tiff_test::read(Bytes(segments[0].body.begin() + 4, segments[0].body.end()));
+  ASSERT_TRUE(exif.has_value()) << "a well-formed TIFF structure";
+  ASSERT_TRUE(exif->exif.has_value());
+  for (const tiff_test::Entry& entry : *exif->exif) EXPECT_NE(entry.tag, 0x927C);
   EXPECT_EQ(segments[1].marker, 0xE1);
   EXPECT_TRUE(starts_with(segments[1].body, std::string("http://ns.adobe.com/xap/1.0/\0", 29)));
   EXPECT_FALSE(contains(jpeg, stitch::kCalibrationMarker)) << "a panorama is no raw camera photo";
