@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/application_names.h"
 #include "app/command_line.h"
 #include "app/display_connection.h"
 #include "app/video_player_app.h"
@@ -75,10 +76,8 @@ int main(int argc, char** argv) {
   if (converterEntry) qputenv("RESOURCE_NAME", "nivaro-converter");
   QApplication application(argc, argv);
   EndCleanlyWhenTheDisplayGoes();
-  QApplication::setApplicationName("VideoPlayer");
+  NameApplication(converterEntry);
   QApplication::setApplicationVersion(QString::fromLatin1(kNivaroVersion));
-  QGuiApplication::setDesktopFileName(converterEntry ? QStringLiteral("org.nivaro.PlayerConverter")
-                                                     : QStringLiteral("org.nivaro.Player"));
   const PlayerCommandLine line = ParsePlayerCommandLine(QApplication::arguments().mid(1));
   if (line.action == PlayerCommandLine::Action::kUsageError) return ReportUsageError(line);
   const bool converterOnly = line.action == PlayerCommandLine::Action::kConverter;

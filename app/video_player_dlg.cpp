@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/application_names.h"
 #include "app/notify_player_window.h"
 #include "app/user_folder.h"
 #include "converter/composite_dlg.h"
@@ -78,6 +79,12 @@ QString ReadProblemText(const QString& path) {
 // The text after the last separator, the whole text when there is none.
 QString FileTitle(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// The window manager's title names the file the caption bar names.
+void ShowFileTitle(CCaptionDlg& captionBar, QWidget& window, const QString& title) {
+  captionBar.SetFileTitle(title);
+  window.setWindowTitle(PlayerWindowTitle(title));
+}
+
 Qt::CursorShape ResizeCursor(Qt::Edges edges) {
   const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
   const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
@@ -125,7 +132,7 @@ bool CVideoPlayerDlg::OnInitDialog() {
   setMinimumSize(kWindowWidth, kWindowHeight);
   setGeometry(0, 0, kWindowWidth, kWindowHeight);
   setWindowIcon(icon);
-  setWindowTitle("VideoPlayer");
+  setWindowTitle(PlayerWindowTitle(QString()));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   // A drop on the window itself (the idle window, where the video surface
@@ -275,7 +282,7 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   notQualified = false;
   const QString readProblem = ReadProblemText(currentPath);
   if (!readProblem.isEmpty() || player.PreparePanoramaSource(isStill, currentPath) != 0) {
-    captionBar.SetFileTitle(FileTitle(currentPath));
+    ShowFileTitle(captionBar, *this, FileTitle(currentPath));
     if (fromDialog && player.State() != Idle) {
       platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
                                   player::PackPlayerEvent({player::kNotifyStopped, 0}),
@@ -309,7 +316,7 @@ void CVideoPlayerDlg::SendStop() {
 
 void CVideoPlayerDlg::ShowMediaLoaded(const QString& path) {
   videoSurface.show();
-  captionBar.SetFileTitle(FileTitle(path));
+  ShowFileTitle(captionBar, *this, FileTitle(path));
   bottomBar.ShowSoundOn();
 }
 

@@ -3,15 +3,27 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/window_manager_drag.h"
+
 namespace chrome {
 
+// The press's own position goes to the window manager: the toolkit's
+// request would send the last one its top-level saw, which a press on a
+// native child never updates (see platform/window_manager_drag.h).
 void WindowDrag::Begin(QWidget* window, QPoint globalPos, Qt::Edges edges) {
   window_ = nullptr;
   if (!window) return;
-  QWindow* handle = window->windowHandle();
-  const bool bySystem = handle && (edges ? handle->startSystemResize(edges)
-                                         : handle->startSystemMove());
-  if (bySystem) return;
+  if (QWindow* handle = window->windowHandle()) {
+    switch (platform::StartWindowManagerDrag(handle, globalPos, edges)) {
+      case platform::WindowManagerDrag::kStarted:
+        return;
+      case platform::WindowManagerDrag::kNotX11:
+        if (edges ? handle->startSystemResize(edges) : handle->startSystemMove()) return;
+        break;
+      case platform::WindowManagerDrag::kNoWindowManager:
+        break;
+    }
+  }
   window_ = window;
   edges_ = edges;
   pressAt_ = globalPos;

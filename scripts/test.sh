@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the full build (application, tools, GUI and OpenGL tests under a real
-#      X server: its own Xvfb when DISPLAY is unset);
+#      X server: its own Xvfb when DISPLAY is unset; the GUI tests that move,
+#      resize or maximise windows once more, each on a server of its own
+#      with Openbox, their names ending in ".openbox");
 #   2. the code below the windows again with AddressSanitizer and
 #      UndefinedBehaviorSanitizer, and its tests;
 #   3. the video job and the conversion library, whose threads meet in

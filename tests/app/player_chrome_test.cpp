@@ -6,26 +6,97 @@
 
 #include <GL/glew.h>
 #include <QApplication>
+#include <QDir>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 #include <QTest>
 #include <QUrl>
 #include <map>
+#include <set>
+#include <tuple>
 #include <mutex>
 
 #include "app/video_player_dlg.h"
 #include "converter/composite_dlg.h"
 #include "platform/dialog_service.h"
 #include "support/wait.h"
+#include "support/x_server_probe.h"
 
 namespace {
 
 using testing_support::WaitUntil;
+using testing_support::XServerProbe;
 
 const QString kMedia = NIVARO_TEST_MEDIA_DIR;
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
 const QString kDualVideo = kSim + "/dual_video_960x480_6s.mp4";  // 6 s, with sound
+
+// The pointer events the program has handled, as the X server sent them.
+class PointerEvents : public QObject {
+ public:
+  PointerEvents() { qApp->installEventFilter(this); }
+  ~PointerEvents() override { qApp->removeEventFilter(this); }
+
+  // Until the program has handled an event of type at the screen point at.
+  bool WaitFor(QEvent::Type type, QPoint at) {
+    return WaitUntil([&] { return seen_.count({type, at.x(), at.y()}) > 0; });
+  }
+  // The real pointer to at, from elsewhere first, once the program has it.
+  void MoveTo(XServerProbe& probe, QPoint at) {
+    probe.MovePointer(at + QPoint(0, 40));
+    probe.MovePointer(at);
+    ASSERT_TRUE(WaitFor(QEvent::MouseMove, at));
+  }
+  void Forget() { seen_.clear(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const auto type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+        type == QEvent::MouseButtonRelease) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+      seen_.insert({type, at.x(), at.y()});
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::set<std::tuple<QEvent::Type, int, int>> seen_;
+};
+
+// Presses the left button at grab (a screen point), moves the pointer by
+// delta and releases, with real pointer events. Returns once the window
+// stands at expected (its client area on the screen; or when that does not
+// happen within the time limit), the button is up and the program has the
+// pointer again.
+void DragWithThePointer(XServerProbe& probe, PointerEvents& pointer, QWidget& window, QPoint grab,
+                        QPoint delta, QRect expected) {
+  const unsigned long id = static_cast<unsigned long>(window.winId());
+  auto clientArea = [&] { return QRect(probe.ClientOrigin(id), window.size()); };
+  const QRect before = clientArea();
+  pointer.Forget();
+  pointer.MoveTo(probe, grab);
+  probe.PressLeft();
+  ASSERT_TRUE(pointer.WaitFor(QEvent::MouseButtonPress, grab));
+  // Whoever follows the pointer (the window manager once it has taken the
+  // request, or the window itself) shows it by following a first step.
+  const int sign = delta.x() < 0 ? -1 : 1;
+  int step = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    probe.MovePointer(grab + QPoint(sign * (1 + step++ % 2), 0));
+    return clientArea() != before;
+  })) << "the window never followed the pointer";
+  probe.MovePointer(grab + delta / 2);
+  probe.MovePointer(grab + delta);
+  WaitUntil([&] { return clientArea() == expected; }, 10000);
+  probe.ReleaseLeft();
+  // Moves reach the program again once the drag is over.
+  const QPoint inside = clientArea().center();
+  probe.MovePointer(inside);
+  ASSERT_TRUE(pointer.WaitFor(QEvent::MouseMove, inside)) << "the drag did not end at the release";
+}
 
 class PlayerChrome : public testing::Test {
  protected:
@@ -272,38 +343,50 @@ TEST_F(PlayerChrome, FullScreenHidesTheBarsAndTheBottomBandBringsTheBottomBarBac
   EXPECT_FALSE(window.IsTimerRunning(CVideoPlayerDlg::kTimerHideBars));
 }
 
+// Drags with the real pointer, which a window manager sees as a user's:
+// on the bare server the window follows by itself, under Openbox the
+// manager moves and resizes it. Either way the grabbed point stays under
+// the pointer. (A press on the caption bar, a native child, once made the
+// manager take the window's origin for the grabbed point: the window
+// jumped by the grab's offset, 300 x 15 pixels here.)
 TEST_F(PlayerChrome, TheCaptionBarMovesTheWindowAndItsEdgesResizeIt) {
-  const QPoint start = window.pos();
-  QTest::mousePress(&window.captionBar, Qt::LeftButton, {}, QPoint(300, 15));
-  QTest::mouseMove(&window.captionBar, QPoint(400, 60));
-  QTest::mouseRelease(&window.captionBar, Qt::LeftButton, {}, QPoint(400, 60));
-  ASSERT_TRUE(WaitUntil([&] { return window.pos() != start; }));
-  EXPECT_EQ(window.pos(), start + QPoint(100, 45));
+  XServerProbe probe;
+  PointerEvents pointer;
+  const char* server = probe.WindowManagerRuns() ? "under a window manager" : "on a bare X server";
+  const unsigned long id = static_cast<unsigned long>(window.winId());
+  const QPoint start = probe.ClientOrigin(id);
+  const QSize size = window.size();
+  // The caption bar sits at (1, 1) in the window.
+  DragWithThePointer(probe, pointer, window, start + QPoint(301, 16), QPoint(100, 45),
+                     QRect(start + QPoint(100, 45), size));
+  EXPECT_EQ(probe.ClientOrigin(id), start + QPoint(100, 45)) << server;
+  EXPECT_EQ(window.size(), size) << "a move is not a resize";
 
   // The right edge over the caption bar and the bottom-right corner over
   // the bottom bar: within 5 pixels of the window's edge.
-  const QSize size = window.size();
-  const int right = window.captionBar.width() - 2;  // window x: width - 2
-  QTest::mousePress(&window.captionBar, Qt::LeftButton, {}, QPoint(right, 15));
-  QTest::mouseMove(&window.captionBar, QPoint(right + 40, 15));
-  QTest::mouseRelease(&window.captionBar, Qt::LeftButton, {}, QPoint(right + 40, 15));
-  ASSERT_TRUE(WaitUntil([&] { return window.width() == size.width() + 40; }));
-  EXPECT_EQ(window.height(), size.height());
-  EXPECT_EQ(window.pos(), start + QPoint(100, 45)) << "a resize is not a move";
+  const QPoint moved = probe.ClientOrigin(id);
+  DragWithThePointer(probe, pointer, window, moved + QPoint(size.width() - 2, 16), QPoint(40, 0),
+                     QRect(moved, size + QSize(40, 0)));
+  EXPECT_EQ(window.size(), size + QSize(40, 0)) << server;
+  EXPECT_EQ(probe.ClientOrigin(id), moved) << "a resize is not a move";
 
-  const QPoint corner(window.bottomBar.width() - 1, window.bottomBar.height() - 2);
-  QTest::mousePress(&window.bottomBar, Qt::LeftButton, {}, corner);
-  QTest::mouseMove(&window.bottomBar, corner + QPoint(-20, 30));
-  QTest::mouseRelease(&window.bottomBar, Qt::LeftButton, {}, corner + QPoint(-20, 30));
-  ASSERT_TRUE(WaitUntil([&] { return window.height() == size.height() + 30; }));
-  EXPECT_EQ(window.width(), size.width() + 20);
+  const QPoint corner = moved + QPoint(window.width() - 2, window.height() - 3);
+  DragWithThePointer(probe, pointer, window, corner, QPoint(-20, 30),
+                     QRect(moved, size + QSize(20, 30)));
+  EXPECT_EQ(window.size(), size + QSize(20, 30)) << server;
+  EXPECT_EQ(probe.ClientOrigin(id), moved);
 
-  // Away from the edges a press on the bottom bar resizes nothing.
-  QTest::mousePress(&window.bottomBar, Qt::LeftButton, {}, QPoint(20, 10));
-  QTest::mouseMove(&window.bottomBar, QPoint(60, 40));
-  QTest::mouseRelease(&window.bottomBar, Qt::LeftButton, {}, QPoint(60, 40));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.size(), QSize(size.width() + 20, size.height() + 30));
+  // Away from the edges a press on the bottom bar neither moves nor
+  // resizes: the release comes back to the program where it was made.
+  const QPoint onTheBar = moved + QPoint(21, window.height() - 46);
+  pointer.MoveTo(probe, onTheBar);
+  probe.PressLeft();
+  ASSERT_TRUE(pointer.WaitFor(QEvent::MouseButtonPress, onTheBar));
+  probe.MovePointer(onTheBar + QPoint(40, -30));
+  probe.ReleaseLeft();
+  ASSERT_TRUE(pointer.WaitFor(QEvent::MouseButtonRelease, onTheBar + QPoint(40, -30)));
+  EXPECT_EQ(window.size(), size + QSize(20, 30));
+  EXPECT_EQ(probe.ClientOrigin(id), moved);
 }
 
 TEST_F(PlayerChrome, MinimiseAndCloseAct) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/application_names.h"
 #include "app/notify_player_window.h"
 #include "chrome/chrome_messages.h"
 #include "platform/dialog_service.h"
@@ -23,7 +24,10 @@ using testing_support::WaitUntil;
 
 class PlayerWindow : public testing::Test {
  protected:
-  void SetUp() override { platform::SetDialogService(&dialogs); }
+  void SetUp() override {
+    NameApplication(false);
+    platform::SetDialogService(&dialogs);
+  }
   platform::ScriptedDialogs dialogs;
 };
 
@@ -36,7 +40,7 @@ TEST_F(PlayerWindow, StartsBorderlessAtTheTopLeftWithItsPanels) {
 
   EXPECT_EQ(window.geometry(), QRect(0, 0, 1024, 597));
   EXPECT_EQ(window.minimumSize(), QSize(1024, 597));
-  EXPECT_EQ(window.windowTitle(), "VideoPlayer");
+  EXPECT_EQ(window.windowTitle(), "Nivaro Player");  // the product, named as nivaro-player names it
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(window.windowIcon().isNull());
 
