@@ -223,6 +223,11 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
     case render::UM_VIDEO_DROPFILES: OnVideoDropFiles(lParam); break;
     case render::UM_VIDEO_LBUTTONDOWN: OnVideoLButtonDown(); break;
+    // A still is drawn again at once; a paused video's picture is redrawn
+    // by the engine on its video thread, which keeps the GL context.
+    case render::UM_VIDEO_EXPOSED:
+      if (isStill && videoSurface.isVisible()) player.RenderTick();
+      break;
     default: break;
   }
   return 0;

@@ -152,6 +152,11 @@ platform::LResult CTranscodePreviewDlg::WindowProc(unsigned message, platform::W
         player.QueueFling(speed->x, speed->y);
       break;
     case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
+    // A still is drawn again at once; a paused video's picture is redrawn
+    // by the engine on its video thread, which keeps the GL context.
+    case render::UM_VIDEO_EXPOSED:
+      if (still && videoSurface.isVisible()) player.RenderTick();
+      break;
     // A drop on the preview opens nothing: the converter chooses its file
     // with Add.
     case render::UM_VIDEO_DROPFILES: videoSurface.FinishDrop(lParam); break;
@@ -200,6 +205,9 @@ void CTranscodePreviewDlg::RequestStop() {
 
 void CTranscodePreviewDlg::OnPlayPause() {
   if (path.isEmpty()) return;
+  // A pause or play asked for before the first picture replaces the pause
+  // that waits for it.
+  pauseOnDrawnFrame = false;
   switch (player.State()) {
     case Idle:
     case Stopped:
@@ -232,6 +240,10 @@ void CTranscodePreviewDlg::StartPlayback() {
     timers_.SetTimer(kTimerStillRedraw, kStillRedrawMs);
     playButton.setEnabled(false);
   } else {
+    // The previous playback is stopped: every frame counted from here on
+    // belongs to this one.
+    framesDrawnAtOpen = player.Renderer() ? player.Renderer()->Statistics().framesDrawn : 0;
+    pauseOnDrawnFrame = false;
     player.Play();
   }
   videoSurface.show();
@@ -266,16 +278,38 @@ void CTranscodePreviewDlg::OnPlaying(platform::LParam lengthMs) {
   if (!awaitingFirstFrame) return;
   awaitingFirstFrame = false;
   playButton.setEnabled(true);
-  if (seekOnFirstFrame > 0) player.SetPosition(seekOnFirstFrame);
-  seekOnFirstFrame = 0;
   // The event carries 32 bits of the length; the core's own is 64.
   const std::int64_t length = std::max<std::int64_t>(player.GetDuration(), lengthMs);
   if (length > 0) {
     mediaLength = length;
     rangeEnd = 100;
     endLabel.setText(chrome::FormatPlaybackTime(mediaLength));
-    Post(this, UM_PREVIEW_PLAY_PAUSE);  // pause on the first frames
+    pauseOnDrawnFrame = true;
+    PauseIfAFrameWasDrawn();
+  } else {
+    SeekOnceDrawn();
   }
+}
+
+// The engine shows the first picture of a video only if it is still
+// playing when that picture is due: paused at the Playing event, the
+// surface never got one and showed whatever the screen held under it. So
+// the pane pauses once the renderer has drawn and swapped a frame of this
+// open; the engine then keeps redrawing that picture while paused.
+void CTranscodePreviewDlg::PauseIfAFrameWasDrawn() {
+  if (!pauseOnDrawnFrame || player.State() != Playing) return;
+  const COpenglRender* renderer = player.Renderer();
+  if (!renderer || renderer->Statistics().framesDrawn <= framesDrawnAtOpen) return;
+  pauseOnDrawnFrame = false;
+  OnPlayPause();
+  SeekOnceDrawn();
+}
+
+// A file opened again at the end of its media goes to the left marker once
+// it shows a picture: sought while paused, the engine draws the frame there.
+void CTranscodePreviewDlg::SeekOnceDrawn() {
+  if (seekOnFirstFrame > 0) player.SetPosition(seekOnFirstFrame);
+  seekOnFirstFrame = 0;
 }
 
 // The file opens again at the left marker and pauses there.
@@ -288,6 +322,7 @@ void CTranscodePreviewDlg::OnEndOfMedia() {
 
 void CTranscodePreviewDlg::OnStopped() {
   player.Stop();
+  pauseOnDrawnFrame = false;
   previewPosition = 0;
   timers_.KillTimer(kTimerPosition);
   timers_.KillTimer(kTimerStillRedraw);
@@ -373,6 +408,7 @@ void CTranscodePreviewDlg::OnTimer(int id) {
 
 void CTranscodePreviewDlg::OnFrameDrawn() {
   if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
+  PauseIfAFrameWasDrawn();
 }
 
 void CTranscodePreviewDlg::ShowPlayLook() {

@@ -85,6 +85,8 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   bool IsCurrent(player::PlayerEvent event) const;
   void OnPlayerEvent(player::PlayerEvent event, platform::LParam lParam);
   void OnPlaying(platform::LParam lengthMs);
+  void PauseIfAFrameWasDrawn();
+  void SeekOnceDrawn();
   void OnEndOfMedia();
   void OnStopped();
   void OnPosition(player::PlayerEvent event, platform::LParam percent);
@@ -100,6 +102,10 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   QString path;
   bool still = false;
   bool awaitingFirstFrame = false;
+  // The length is known: pause at the first frame drawn after
+  // framesDrawnAtOpen (the renderer's count when this playback started).
+  bool pauseOnDrawnFrame = false;
+  std::uint64_t framesDrawnAtOpen = 0;
   int seekOnFirstFrame = 0;  // percent; 0: none
   int rangeStart = 0;
   int rangeEnd = 100;

@@ -59,8 +59,14 @@ void CVideoControl::ShowStillImage(const QImage* image) {
   update();
 }
 
+// Qt turns an X Expose of the native window into a paint event here. The
+// window has no background, so until the owner's picture is drawn again the
+// exposed part keeps whatever covered it (a closed box, a menu).
 void CVideoControl::paintEvent(QPaintEvent*) {
-  if (!stillImage_) return;
+  if (!stillImage_) {
+    platform::PostWindowMessage(parentWidget(), render::UM_VIDEO_EXPOSED, 0, 0);
+    return;
+  }
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(rect(), *stillImage_);

@@ -5,7 +5,8 @@
 //
 // It turns the mouse into navigation messages for its parent window (drag,
 // release speed, wheel, pointer near the top, button press), reports
-// dropped files and passes the renderer's UM_FRAME_DRAWN on to the parent.
+// dropped files, passes the renderer's UM_FRAME_DRAWN on to the parent and
+// tells it when the window was exposed (UM_VIDEO_EXPOSED).
 #include <QImage>
 #include <QStringList>
 #include <QWidget>

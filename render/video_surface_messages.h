@@ -28,5 +28,8 @@ constexpr unsigned UM_VIEW_ZOOM = 1183;
 constexpr unsigned UM_VIDEO_DROPFILES = 1187;
 // Sent when the left button goes down on the surface. No parameters.
 constexpr unsigned UM_VIDEO_LBUTTONDOWN = 1188;
+// Posted when the X server exposed the surface (a window over it went away)
+// and what it shows must be drawn again. No parameters.
+constexpr unsigned UM_VIDEO_EXPOSED = 1194;
 
 }  // namespace render
