@@ -326,12 +326,13 @@ TEST_F(PlayerChrome, FullScreenHidesTheBarsAndTheBottomBandBringsTheBottomBarBac
   ASSERT_TRUE(WaitUntil([&] {
     return !window.captionBar.isVisible() && !window.bottomBar.isVisible();
   }, 6000));
+  // A move of the pointer is a warp on the X server, whose motion event
+  // comes back some time later: waited for, not assumed.
   QTest::mouseMove(&window, QPoint(400, window.height() - 20));
-  QCoreApplication::sendPostedEvents();
-  EXPECT_TRUE(window.bottomBar.isVisible());
+  EXPECT_TRUE(WaitUntil([&] { return window.bottomBar.isVisible(); }));
   EXPECT_FALSE(window.captionBar.isVisible());
   QTest::mouseMove(&window, QPoint(400, 10));
-  EXPECT_TRUE(window.captionBar.isVisible());
+  EXPECT_TRUE(WaitUntil([&] { return window.captionBar.isVisible(); }));
 
   // A double-click on the caption bar restores the window and its bars.
   QTest::mouseDClick(&window.captionBar, Qt::LeftButton, {}, QPoint(300, 15));
