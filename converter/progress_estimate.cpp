@@ -13,13 +13,16 @@ void ProgressEstimate::Restart(std::uint32_t startTick) {
 
 int ProgressEstimate::Update(float percent, std::uint32_t nowTick) {
   if (percent > 0.0f && (std::trunc(lastPercent_) != std::trunc(percent) || secondsLeft_ == 0)) {
-    // Unsigned: the tick counter wraps.
-    const std::uint32_t elapsed = (nowTick - startTick_) / 1000u;
+    // Unsigned: the tick counter wraps. Milliseconds, not whole seconds: a
+    // tick that falls just before a whole second of the job instead of just
+    // after it would make the pace a second slower, and early in a job
+    // that moves the estimate by many seconds, up as often as down.
+    const double elapsed = static_cast<double>(nowTick - startTick_) / 1000.0;
     // A first sliver of progress can promise an absurd total; it is capped
     // rather than overflowing.
-    const double total = std::min(std::trunc(elapsed * 100.0 / static_cast<double>(percent)),
-                                  static_cast<double>(INT_MAX));
-    if (total > elapsed) secondsLeft_ = static_cast<int>(total - elapsed);
+    const double total =
+        std::min(elapsed * 100.0 / static_cast<double>(percent), static_cast<double>(INT_MAX));
+    if (total > elapsed) secondsLeft_ = static_cast<int>(std::lround(total - elapsed));
   } else if (secondsLeft_ > 0) {
     --secondsLeft_;
   }

@@ -12,7 +12,8 @@ class ProgressEstimate {
   void Restart(std::uint32_t startTick);
 
   // One timer tick with the job's progress in percent at nowTick. The
-  // estimate is recomputed from the pace so far when the whole percentage
+  // estimate is recomputed from the pace so far (the elapsed milliseconds,
+  // the time left rounded to the nearest second) when the whole percentage
   // has moved since the last tick (or there is none yet); otherwise it
   // counts down by a second. 0 at 0 and 100 percent. Returns the seconds
   // left.

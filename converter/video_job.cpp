@@ -243,6 +243,36 @@ void VideoJob::StopThread() {
   }
 }
 
+void VideoJob::HoldProgress() {
+  std::lock_guard guard(lock_);
+  holdNext_ = true;
+}
+
+void VideoJob::ReleaseProgress() {
+  {
+    std::lock_guard guard(lock_);
+    holdNext_ = false;
+    holding_ = false;
+  }
+  changed_.notify_all();
+}
+
+bool VideoJob::ProgressHeld() const {
+  std::lock_guard guard(lock_);
+  return holding_;
+}
+
 void VideoJob::OnConvertProgress(float percent, void* user) {
-  static_cast<VideoJob*>(user)->progress_.store(percent);
+  static_cast<VideoJob*>(user)->TakeProgress(percent);
+}
+
+void VideoJob::TakeProgress(float percent) {
+  progress_.store(percent);
+  std::unique_lock guard(lock_);
+  if (!holdNext_ || percent <= 0.0f || percent >= 100.0f) return;
+  holdNext_ = false;
+  holding_ = true;
+  changed_.notify_all();
+  changed_.wait(guard, [this] { return !holding_ || userStopped_ || closing_ || exit_; });
+  holding_ = false;
 }

@@ -92,6 +92,15 @@ class VideoJob {
   // (ProgressEstimate) at the current progress.
   int UpdateSecondsLeft();
 
+  // For tests that must see a job partway, on a machine of any speed: the
+  // next report between 0 and 100 percent is taken and then held, and with
+  // it the library's run (which waits while its progress callback runs),
+  // until ReleaseProgress, a stop or the owner's closing.
+  void HoldProgress();
+  void ReleaseProgress();
+  // A report is being held; Progress() is its value.
+  bool ProgressHeld() const;
+
  private:
   void VideoJobThread();
   void StopThread();
@@ -101,6 +110,7 @@ class VideoJob {
   void EndJob(VideoJobOutcome& outcome);
   void Report(const VideoJobOutcome& outcome);
   static void OnConvertProgress(float percent, void* user);
+  void TakeProgress(float percent);
 
   const conversion::ConversionLibrary library_;
   VideoJobObserver& observer_;
@@ -117,6 +127,8 @@ class VideoJob {
   bool userStopped_ = false;  // the owner stopped the job
   bool closing_ = false;      // the owner closes: no more observer calls
   bool exit_ = false;         // the threads end
+  bool holdNext_ = false;     // HoldProgress: hold the next partial report
+  bool holding_ = false;      // ... which the library's thread waits in
 
   std::atomic<float> progress_{0.0f};  // written by the library's thread
   std::mutex estimateLock_;

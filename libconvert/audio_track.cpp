@@ -210,13 +210,17 @@ Result AudioTrack::encode_frame(AVFrame* frame) {
 }
 
 Result AudioTrack::finish() {
-  if (!active() || copying_) return Result::kOk;
-  if (!past_end_ && avcodec_send_packet(decoder_.get(), nullptr) >= 0) {
-    if (const Result result = receive_decoded_frames(); result != Result::kOk) return result;
+  if (!active()) return Result::kOk;
+  if (!copying_) {
+    if (!past_end_ && avcodec_send_packet(decoder_.get(), nullptr) >= 0) {
+      if (const Result result = receive_decoded_frames(); result != Result::kOk) return result;
+    }
+    if (const Result result = resample(nullptr, 0); result != Result::kOk) return result;
+    if (const Result result = encode_from_fifo(true); result != Result::kOk) return result;
+    if (const Result result = encode_frame(nullptr); result != Result::kOk) return result;
   }
-  if (const Result result = resample(nullptr, 0); result != Result::kOk) return result;
-  if (const Result result = encode_from_fifo(true); result != Result::kOk) return result;
-  return encode_frame(nullptr);
+  // The video no longer waits for sound.
+  return output_media_->end_stream(output_);
 }
 
 }  // namespace convert

@@ -35,7 +35,8 @@ class AudioTrack {
 
   // One packet of the source's audio stream. kOk, kWrite, kEncoder.
   Result handle(const AVPacket* packet);
-  // Flushes what the encoder holds; call once after the last packet.
+  // Flushes what the encoder holds and ends the stream in the output (the
+  // video stops waiting for it there); call once after the last packet.
   Result finish();
   bool past_end() const { return past_end_; }
 

@@ -27,6 +27,7 @@ struct VideoStage {
   CodecContextPtr encoder;
   OutputMedia* output = nullptr;
   AVStream* stream = nullptr;
+  RunControl* run = nullptr;
   PacketPtr packet;
   std::int64_t frames_encoded = 0;
 };
@@ -39,6 +40,7 @@ Result encode(VideoStage& stage, AVFrame* frame) {
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return Result::kOk;
     if (received < 0) return Result::kEncoder;
     stage.packet->stream_index = stage.stream->index;
+    stage.run->wait_while_reporting();
     const Result written = stage.output->write_packet(stage.packet.get(), stage.encoder->time_base);
     av_packet_unref(stage.packet.get());
     if (written != Result::kOk) return written;
@@ -56,17 +58,15 @@ Result encode_decoded(VideoStage& stage, DecodedFrame& decoded) {
   return encode(stage, picture.get());
 }
 
-// Encodes until the queue ends or the run halts.
-Result encode_queued(VideoStage& stage, FrameQueue& queue, HaltSignal& halt, RunControl& run,
-                     std::int64_t range_us) {
-  while (std::optional<DecodedFrame> decoded = queue.pop()) {
+// Encodes until the queue ends or the run halts. The progress comes from
+// the output, as the encoder's packets reach the file: the frames handed
+// to the encoder are dozens ahead of them.
+Result encode_queued(VideoStage& stage, FrameQueue& queue, HaltSignal& halt) {
+  while (std::optional<DecodedFrame> decoded = queue.pop())
     if (const Result result = encode_decoded(stage, *decoded); result != Result::kOk) return result;
-    if (range_us > 0)
-      run.set_progress(static_cast<float>(
-          std::clamp(100.0 * static_cast<double>(decoded->position_us) / static_cast<double>(range_us),
-                     0.0, 99.9)));
-  }
-  return halt.raised() ? Result::kOk : encode(stage, nullptr);
+  if (halt.raised()) return Result::kOk;
+  if (const Result drained = encode(stage, nullptr); drained != Result::kOk) return drained;
+  return stage.output->end_stream(stage.stream);
 }
 
 VideoEncoderSetup encoder_setup(const MediaInput& input, const JobArguments& job, int width,
@@ -159,6 +159,8 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
                     job.start_us == 0);
   const int width = input.video_stream()->codecpar->width;
   const int height = input.video_stream()->codecpar->height;
+  stage.run = &run;
+  stage.output->report_progress_to(run, range.range_us);
   FrameQueue queue(kQueuedFrames, halt);
   SourceReader reader(input, audio, queue, halt, range, width, height, stage.panoramas.get());
   std::thread reading;
@@ -167,7 +169,7 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
   } catch (const std::system_error&) {
     return Result::kNoMemory;
   }
-  const Result encoded = encode_queued(stage, queue, halt, run, range.range_us);
+  const Result encoded = encode_queued(stage, queue, halt);
   if (encoded != Result::kOk) halt.fail();
   reading.join();
   if (halt.stopped()) return Result::kStopped;
@@ -200,6 +202,12 @@ Result run_conversion(const JobArguments& job, int rotation, bool high_quality, 
   AudioTrack audio;
   Result result = open_output(input, job, stage, audio, output);
   if (result == Result::kOk) result = run_pipeline(input, job, stage, audio, halt, run);
+  // A report under way holds the run here too; a stop that comes before
+  // the output is finished still stops it.
+  if (result == Result::kOk) {
+    run.wait_while_reporting();
+    if (halt.stopped()) result = Result::kStopped;
+  }
   if (result == Result::kOk) result = output.finish(job.dewarp);
   if (result == Result::kWrite || result == Result::kOutputCreate)
     system_error = output.system_error();

@@ -63,9 +63,15 @@ extern "C" {
 typedef void (*convert_progress_callback)(float percent, void* user);
 
 /* Registers the progress callback for later runs (null: none). While a run
- * lasts it is called on a thread of the library about five times a second
- * with the percentage (0..100) of the trimmed range done, and with 100 when
- * the run succeeds. */
+ * lasts it is called on a thread of the library five times a second, and
+ * whenever the whole percentage moves, with the percentage of the trimmed
+ * range whose video is in the output file, scaled to 0..99: 99 once all of
+ * it is there, while the file is finished (index, spherical metadata,
+ * sync, rename). 100 comes once, when the run has succeeded and the file
+ * is in place. The run waits while the callback runs (at its next video
+ * packet, and before finishing the file): a report never claims more than
+ * the file holds, and a callback that blocks holds the run until it
+ * returns or the run is stopped. */
 void setposition_callback(convert_progress_callback callback, void* user);
 
 /* Runs one conversion and blocks until it has ended. rotation is how the

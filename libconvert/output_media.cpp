@@ -17,6 +17,15 @@ namespace convert {
 namespace {
 
 constexpr int kIoBufferSize = 256 * 1024;
+// How far one stream may run ahead of another that has nothing queued
+// before its packets are written anyway: a stream that falls silent holds
+// the others (and the progress) back no longer than this.
+constexpr std::int64_t kMaxInterleaveUs = 1'000'000;
+
+// A packet's decode time (its presentation time when it has none).
+std::int64_t decode_time(const AVPacket* packet) {
+  return packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+}
 
 bool add_spherical_side_data(AVStream* stream) {
   std::size_t size = 0;
@@ -56,6 +65,9 @@ Result OutputMedia::create(const std::string& final_path) {
   // Anything already under the name (a file, a folder, the source) is
   // refused here rather than found at the final rename.
   if (!file_.create(final_path)) return Result::kOutputCreate;
+  // The I/O context buffers already; a second buffer would only keep
+  // written packets back from the file.
+  std::setvbuf(file_.file(), nullptr, _IONBF, 0);
   if (avformat_alloc_output_context2(&muxer_, nullptr, "mp4", nullptr) < 0 || muxer_ == nullptr)
     return Result::kNoMemory;
   // The version-2 spherical boxes are written only at this compliance.
@@ -79,6 +91,8 @@ AVStream* OutputMedia::add_video_stream(const AVCodecContext* encoder, bool sphe
   stream->time_base = encoder->time_base;
   stream->avg_frame_rate = encoder->framerate;
   if (spherical && !add_spherical_side_data(stream)) return nullptr;
+  queues_.resize(muxer_->nb_streams);
+  video_index_ = stream->index;
   return stream;
 }
 
@@ -89,7 +103,14 @@ AVStream* OutputMedia::add_audio_stream(const AVCodecParameters* parameters,
     return nullptr;
   stream->codecpar->codec_tag = 0;  // the MP4 muxer picks its own
   stream->time_base = time_base;
+  queues_.resize(muxer_->nb_streams);
   return stream;
+}
+
+void OutputMedia::report_progress_to(RunControl& run, std::int64_t range_us) {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  progress_run_ = &run;
+  progress_range_us_ = range_us;
 }
 
 Result OutputMedia::write_header() {
@@ -101,8 +122,94 @@ Result OutputMedia::write_header() {
 
 Result OutputMedia::write_packet(AVPacket* packet, AVRational time_base) {
   std::lock_guard<std::mutex> guard(write_lock_);
-  av_packet_rescale_ts(packet, time_base, muxer_->streams[packet->stream_index]->time_base);
-  return av_interleaved_write_frame(muxer_, packet) < 0 ? Result::kWrite : Result::kOk;
+  const int index = packet->stream_index;
+  if (index < 0 || static_cast<std::size_t>(index) >= queues_.size()) return Result::kWrite;
+  if (decode_time(packet) == AV_NOPTS_VALUE) return Result::kOk;  // nowhere to put it
+  av_packet_rescale_ts(packet, time_base, muxer_->streams[index]->time_base);
+  PacketPtr queued(av_packet_alloc());
+  if (!queued) return Result::kNoMemory;
+  av_packet_move_ref(queued.get(), packet);
+  queues_[static_cast<std::size_t>(index)].packets.push_back(std::move(queued));
+  return release_packets(false);
+}
+
+Result OutputMedia::end_stream(const AVStream* stream) {
+  std::lock_guard<std::mutex> guard(write_lock_);
+  if (stream == nullptr || static_cast<std::size_t>(stream->index) >= queues_.size())
+    return Result::kOk;
+  StreamQueue& queue = queues_[static_cast<std::size_t>(stream->index)];
+  queue.ended = true;
+  const Result released = release_packets(false);
+  // All of the video may be in the file already.
+  if (released == Result::kOk && stream->index == video_index_ && queue.packets.empty())
+    note_video_written(0);
+  return released;
+}
+
+Result OutputMedia::release_packets(bool all) {
+  for (;;) {
+    // The earliest queued packet, and whether every open stream has one.
+    StreamQueue* earliest = nullptr;
+    bool every_open_stream_has_one = true;
+    std::int64_t latest_us = INT64_MIN;
+    for (std::size_t i = 0; i < queues_.size(); ++i) {
+      StreamQueue& queue = queues_[i];
+      if (queue.packets.empty()) {
+        every_open_stream_has_one &= queue.ended;
+        continue;
+      }
+      const AVRational time_base = muxer_->streams[i]->time_base;
+      latest_us = std::max(latest_us, av_rescale_q(decode_time(queue.packets.back().get()),
+                                                   time_base, AV_TIME_BASE_Q));
+      if (earliest == nullptr ||
+          av_compare_ts(decode_time(queue.packets.front().get()), time_base,
+                        decode_time(earliest->packets.front().get()),
+                        muxer_->streams[earliest->packets.front()->stream_index]->time_base) < 0)
+        earliest = &queue;
+    }
+    if (earliest == nullptr) return Result::kOk;
+    if (!all && !every_open_stream_has_one) {
+      const AVPacket* head = earliest->packets.front().get();
+      const std::int64_t head_us =
+          av_rescale_q(decode_time(head), muxer_->streams[head->stream_index]->time_base,
+                       AV_TIME_BASE_Q);
+      if (latest_us - head_us <= kMaxInterleaveUs) return Result::kOk;
+    }
+    PacketPtr packet = std::move(earliest->packets.front());
+    earliest->packets.pop_front();
+    if (const Result written = mux(packet.get()); written != Result::kOk) return written;
+  }
+}
+
+Result OutputMedia::mux(AVPacket* packet) {
+  const bool video = packet->stream_index == video_index_;
+  const std::int64_t end = decode_time(packet) + std::max<std::int64_t>(packet->duration, 0);
+  if (av_write_frame(muxer_, packet) < 0) return Result::kWrite;
+  if (!video) return Result::kOk;
+  // The packet's bytes go to the file now, so the progress counts only
+  // what is there.
+  avio_flush(io_);
+  if (io_->error < 0) return Result::kWrite;
+  note_video_written(end);
+  return Result::kOk;
+}
+
+// A packet muxed in decode order completes every frame shown before its
+// decode time ends: nothing still to come is shown earlier.
+void OutputMedia::note_video_written(std::int64_t end_in_stream) {
+  if (progress_run_ == nullptr) return;
+  const StreamQueue& queue = queues_[static_cast<std::size_t>(video_index_)];
+  float percent = kWrittenPercent;
+  if (!queue.ended || !queue.packets.empty()) {
+    if (progress_range_us_ <= 0) return;
+    const std::int64_t written_us =
+        av_rescale_q(end_in_stream, muxer_->streams[video_index_]->time_base, AV_TIME_BASE_Q);
+    percent = static_cast<float>(
+        std::clamp(static_cast<double>(kWrittenPercent) * static_cast<double>(written_us) /
+                       static_cast<double>(progress_range_us_),
+                   0.0, static_cast<double>(kWrittenPercent)));
+  }
+  if (percent > progress_run_->progress()) progress_run_->set_progress(percent);
 }
 
 Result OutputMedia::finish(bool spherical) {
@@ -116,7 +223,11 @@ Result OutputMedia::finish(bool spherical) {
 Result OutputMedia::write_trailer_with_box(bool spherical) {
   // The queued packets first, so that only the trailer's own bytes (the
   // mdat size and moov) are written past this point.
-  if (av_interleaved_write_frame(muxer_, nullptr) < 0) return Result::kWrite;
+  {
+    std::lock_guard<std::mutex> guard(write_lock_);
+    for (StreamQueue& queue : queues_) queue.ended = true;
+    if (release_packets(true) != Result::kOk) return Result::kWrite;
+  }
   avio_flush(io_);
   if (io_->error < 0) return Result::kWrite;
   capture_from_ = file_size_;

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "libconvert/ffmpeg_handles.h"
 #include "libconvert/result_code.h"
+#include "libconvert/run_control.h"
 #include "stitch/partial_output_file.h"
 
 // The output MP4 of a run: written under a temporary name beside the final
@@ -16,7 +18,16 @@
 // finish() keeps what the trailer writes past the media data in memory, so
 // the version-1 spherical box is added to moov before it reaches the file
 // and no chunk offset moves.
+//
+// Packets are interleaved here by decode time (not by the muxer), so the
+// output knows which video packets are in the file: each is flushed to it
+// as it is muxed, and the run's progress is the share of its range whose
+// video is there, 0 to kWrittenPercent; the finishing steps (the trailer,
+// the spherical box, the sync and the rename) lie above it.
 namespace convert {
+
+// The progress when every video packet of the run is in the file.
+inline constexpr float kWrittenPercent = 99.0f;
 
 class OutputMedia {
  public:
@@ -35,10 +46,18 @@ class OutputMedia {
   // An audio stream with parameters and time base (copied or encoded).
   AVStream* add_audio_stream(const AVCodecParameters* parameters, AVRational time_base);
 
+  // From here on the share of range_us (the run's length) whose video is in
+  // the file goes to run's progress.
+  void report_progress_to(RunControl& run, std::int64_t range_us);
+
   Result write_header();
-  // Rescales packet from time_base to its stream's and writes it,
-  // interleaved; safe to call from the reader and encoder threads at once.
+  // Rescales packet from time_base to its stream's and takes it over (the
+  // caller's packet is left blank); it is written once the other streams
+  // have caught up with its decode time. Safe to call from the reader and
+  // encoder threads at once.
   Result write_packet(AVPacket* packet, AVRational time_base);
+  // No more packets come for stream: the others no longer wait for it.
+  Result end_stream(const AVStream* stream);
   // Trailer, spherical box (when spherical), sync and rename; kWrite when
   // the name was taken during the run.
   Result finish(bool spherical);
@@ -52,6 +71,11 @@ class OutputMedia {
   int write_at_position(const std::uint8_t* bytes, int count);
   std::int64_t seek_to(std::int64_t offset, int whence);
   Result write_trailer_with_box(bool spherical);
+  // Muxes queued packets in decode time order: those every open stream has
+  // caught up with, or all of them.
+  Result release_packets(bool all);
+  Result mux(AVPacket* packet);
+  void note_video_written(std::int64_t end_in_stream);
   // Notes errno as the file's error; FFmpeg's code for it.
   int write_failed();
   void close();
@@ -66,6 +90,16 @@ class OutputMedia {
   AVIOContext* io_ = nullptr;
   std::mutex write_lock_;
   bool header_written_ = false;
+
+  // Interleaving, under write_lock_: one queue a stream, by stream index.
+  struct StreamQueue {
+    std::deque<PacketPtr> packets;
+    bool ended = false;
+  };
+  std::deque<StreamQueue> queues_;  // a deque: growing it moves no queue
+  int video_index_ = -1;
+  RunControl* progress_run_ = nullptr;
+  std::int64_t progress_range_us_ = 0;
 };
 
 }  // namespace convert

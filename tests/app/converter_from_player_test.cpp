@@ -85,22 +85,32 @@ class ConverterFromPlayer : public testing::Test {
     QCoreApplication::sendPostedEvents();
   }
   // Runs the converter's video job to its Finish prompt, noting every
-  // progress and time-left text shown on the way.
+  // progress and time-left text shown on the way. The job's progress is
+  // held partway until the window has shown a progress and a time left
+  // (the machine may convert the whole range in less than the window's
+  // one-second tick).
   void RunToFinish(CCompositeDlg& converter, QSet<QString>& shown) {
     const std::size_t boxes = dialogs.messageBoxes.size();
+    converter.Job().HoldProgress();
     Click(converter.startButton);
     ASSERT_TRUE(converter.IsBusy());
     bool savedScreenshot = false;
-    ASSERT_TRUE(WaitUntil(
+    const bool finished = WaitUntil(
         [&] {
-          shown << converter.progressText.text() << converter.timeLeftText.text();
-          if (!savedScreenshot && converter.progressText.text() != "Progress:0.00% ") {
+          const QString progress = converter.progressText.text();
+          const QString timeLeft = converter.timeLeftText.text();
+          shown << progress << timeLeft;
+          if (!savedScreenshot && progress != "Progress:0.00% ") {
             testing_support::SaveScreenshot(converter, "converter_video_job");
             savedScreenshot = true;
           }
+          if (progress != "Progress:0.00% " && timeLeft != "Time Left:00:00:00")
+            converter.Job().ReleaseProgress();
           return dialogs.messageBoxes.size() > boxes;
         },
-        90000));
+        90000);
+    converter.Job().ReleaseProgress();
+    ASSERT_TRUE(finished);
   }
 
   QTemporaryDir root;

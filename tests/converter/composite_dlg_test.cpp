@@ -433,6 +433,8 @@ TEST_F(ConverterWindow, TheUploadButtonShowsThePagesAndOpensOnlyHttps) {
 TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
   Open();
   AddVideo(kLongVideo);
+  // Held partway until the stop, however fast the machine converts.
+  window->Job().HoldProgress();
   Click(window->startButton);
   EXPECT_TRUE(window->IsBusy());
   EXPECT_TRUE(window->stopButton.isEnabled());
@@ -458,8 +460,10 @@ TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
 TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {
   Open();
   AddVideo(kLongVideo);
+  // Held partway until the close, however fast the machine converts.
+  window->Job().HoldProgress();
   Click(window->startButton);
-  ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1 && window->Job().ProgressHeld(); }));
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
   Click(window->closeButton);
   ASSERT_EQ(MessageTexts(), QStringList{"Do you want to cancel the stitching?"});

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,59 @@ TEST(ProgressEstimate, SurvivesTheTickCounterWrappingAndSlivers) {
   RunTicks(0xFFFFF000u, {{50.0f, 10, 10, "20 s in all across the wrap of the counter"}});
   RunTicks(0, {{1e-30f, 10, INT_MAX - 10, "a sliver promises no more than INT_MAX in all"},
                {1e-30f, 11, INT_MAX - 11, "and counts down from there"}});
+}
+
+// A job whose progress is honest: nothing for its start-up (the encoder
+// fills up before its first packet reaches the file), then the share of
+// the range in the file, scaled to 99, reported five times a second, and
+// 100 at the end. The timer's ticks come near whole seconds but not on
+// them: a coarse timer wanders by tens of milliseconds either way, and one
+// started just before the job's start tick lands just short of each whole
+// second. Each such job's time left only ever counts down.
+TEST(ProgressEstimate, CountsDownWithoutJumpingUpWhileTheProgressIsHonest) {
+  struct Job {
+    double seconds;           // the whole job
+    double startupSeconds;    // before the first progress
+    std::vector<int> jitterMs;  // tick k comes at k s + jitterMs[(k - 1) % size]
+  };
+  const Job jobs[] = {
+      {10.0, 0.0, {7}},
+      {10.0, 0.0, {-30, 30}},
+      {3.5, 0.8, {-5, 5}},
+      {12.0, 1.5, {-40, 40}},
+      {13.0, 1.2, {3, -3}},
+      {60.0, 2.0, {-50, 20, 50, -20}},
+      {300.0, 3.0, {-45, 45}},  // under a percent a second: counts down between percents
+  };
+  constexpr std::uint32_t kStart = 77000;
+  for (const Job& job : jobs) {
+    SCOPED_TRACE(testing::Message() << job.seconds << " s job, " << job.startupSeconds
+                                    << " s start-up, tick jitter " << job.jitterMs[0] << " ms");
+    ProgressEstimate estimate;
+    estimate.Restart(kStart);
+    int previous = 0;
+    bool shown = false;
+    for (int k = 1;; ++k) {
+      const int atMs = k * 1000 + job.jitterMs[static_cast<std::size_t>(k - 1) % job.jitterMs.size()];
+      const double at = atMs / 1000.0;
+      const double lastReport = std::floor(at * 5.0) / 5.0;
+      float percent = 100.0f;
+      if (at < job.seconds)
+        percent = lastReport <= job.startupSeconds
+                      ? 0.0f
+                      : static_cast<float>(std::min(99.0, 99.0 * (lastReport - job.startupSeconds) /
+                                                              (job.seconds - job.startupSeconds)));
+      const int left = estimate.Update(percent, kStart + static_cast<std::uint32_t>(atMs));
+      if (shown) EXPECT_LE(left, previous) << "at " << at << " s, " << percent << " %";
+      shown |= left > 0;
+      previous = left;
+      if (percent == 100.0f) {
+        EXPECT_EQ(left, 0);
+        break;
+      }
+    }
+    EXPECT_TRUE(shown);
+  }
 }
 
 TEST(ProgressTexts, ReadAsTheConverterShowsThem) {

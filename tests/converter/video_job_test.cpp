@@ -254,6 +254,49 @@ TEST_F(VideoJobTest, AStopRightAfterPostingStops) {
   EXPECT_FALSE(job.IsBusy());
 }
 
+// A test on a machine of any speed can see a job partway: a held report
+// holds the library's run, which neither finishes nor commits its output
+// until the hold ends; a stop ends the hold and stops the run.
+TEST_F(VideoJobTest, AHeldProgressReportHoldsTheJobPartway) {
+  VideoJob job(library(), owner_);
+  const auto waitUntilHeld = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!job.ProgressHeld() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return job.ProgressHeld();
+  };
+  const auto partial = [&] {
+    const std::vector<std::string> names = folder_.entries();
+    return std::count_if(names.begin(), names.end(), [](const std::string& name) {
+      return name.find(".part-") != std::string::npos;
+    });
+  };
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped while held" : "released");
+    job.HoldProgress();
+    ASSERT_TRUE(job.Post(Inputs("dual_640x320.mp4", 0, 2000)));
+    ASSERT_TRUE(waitUntilHeld());
+    EXPECT_GT(job.Progress(), 0.0f);
+    EXPECT_LT(job.Progress(), 99.0f) << "the video is still being written";
+    EXPECT_TRUE(job.IsBusy());
+    EXPECT_EQ(partial(), 1) << "the output is not finished";
+    EXPECT_FALSE(owner_.Reported());
+    if (stop)
+      job.Stop();
+    else
+      job.ReleaseProgress();
+    const VideoJobOutcome outcome = owner_.WaitForOutcome();
+    if (stop) {
+      EXPECT_EQ(outcome.end, VideoJobEnd::kStopped) << "a held run cannot have finished";
+      EXPECT_EQ(folder_.entries().size(), 1u) << "the first job's output alone";
+    } else {
+      EXPECT_EQ(outcome.end, VideoJobEnd::kConverted) << outcome.message;
+      EXPECT_EQ(job.Progress(), 100.0f);
+    }
+    EXPECT_FALSE(job.ProgressHeld());
+  }
+}
+
 TEST_F(VideoJobTest, AFileThatTakesTheOutputNameIsLeftAlone) {
   struct Case {
     const char* folder;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,59 @@ struct CallbackScope {
   ~CallbackScope() { library().setposition_callback(nullptr, nullptr); }
 };
 
+// Holds the run's first report above 0, and with it the run (which waits
+// while its callback runs), until released: the test acts while the run is
+// surely partway, on a machine of any speed.
+class ProgressGate {
+ public:
+  ProgressGate() { library().setposition_callback(Callback, this); }
+  ~ProgressGate() {
+    Release();
+    library().setposition_callback(nullptr, nullptr);
+  }
+  // The held report's value; -1 when none came within a minute.
+  float WaitUntilHeld() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait_for(guard, std::chrono::minutes(1), [this] { return holding_; });
+    return holding_ ? held_ : -1.0f;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  float last() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return last_;
+  }
+
+ private:
+  static void Callback(float percent, void* user) {
+    auto* gate = static_cast<ProgressGate*>(user);
+    std::unique_lock<std::mutex> guard(gate->lock_);
+    gate->last_ = percent;
+    if (percent <= 0.0f || percent >= 100.0f || gate->released_ || gate->holding_) return;
+    gate->holding_ = true;
+    gate->held_ = percent;
+    gate->changed_.notify_all();
+    gate->changed_.wait(guard, [gate] { return gate->released_; });
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  bool released_ = false;
+  float held_ = 0.0f;
+  float last_ = -1.0f;
+};
+
+// Releases the gate however the test leaves, before the run it holds is
+// waited for.
+struct ReleaseOnExit {
+  ProgressGate& gate;
+  ~ReleaseOnExit() { gate.Release(); }
+};
+
 TEST(RunControl, TheLibraryShowsOnlyItsFourEntryPoints) {
   ASSERT_TRUE(library().CanConvert());
   EXPECT_NE(library().synth_image, nullptr);
@@ -91,15 +145,119 @@ TEST(RunControl, ProgressComesFromTheLibrarysThreadAtLeastTwiceASecond) {
               std::chrono::duration<double>(end - start).count());
 }
 
+// The H.264 frames in the media data of a partial output (the muxer
+// writes moov last, so the file so far is ftyp, a placeholder and mdat):
+// length-prefixed NAL units, one coded slice a frame. A unit cut off at the
+// end of the file is not counted.
+int frames_in_partial_output(const std::string& path) {
+  const Bytes bytes = read_bytes(path);
+  const auto u32 = [&](std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+  };
+  std::size_t at = 0;
+  while (at + 8 <= bytes.size() && std::string(bytes.begin() + at + 4, bytes.begin() + at + 8) != "mdat") {
+    const std::uint32_t size = u32(at);
+    if (size < 8) return -1;
+    at += size;
+  }
+  if (at + 8 > bytes.size()) return 0;
+  int frames = 0;
+  for (at += 8; at + 4 <= bytes.size();) {
+    const std::size_t length = u32(at);
+    if (length == 0 || at + 4 + length > bytes.size()) break;
+    const int type = bytes[at + 4] & 0x1f;
+    frames += type == 1 || type == 5;  // a coded slice
+    at += 4 + length;
+  }
+  return frames;
+}
+
+std::string partial_output_in(const OutputFolder& folder) {
+  for (const std::string& name : folder.entries())
+    if (name.find(".part-") != std::string::npos) return folder.file(name);
+  return std::string();
+}
+
+// At every report the progress is no more than the share of the video that
+// is in the file: 99 percent stands for all of it, so the reports from 99
+// on come once the encoder has drained into the file, while it is being
+// finished; 100 comes once, with the file in place. While the callback
+// runs, the run writes nothing (a packet already on its way aside).
+TEST(RunControl, ProgressIsTheShareOfTheVideoInTheFile) {
+  const OutputFolder folder;
+  const std::string output = folder.file("out.mp4");
+  constexpr int kFrames = 120;  // 4 s at 30 frames a second
+  struct Seen {
+    float percent;
+    int frames;  // in the partial output; -1 when there was none
+    bool complete;
+    int framesAfterAWhile;
+  };
+  struct Watch {
+    const OutputFolder* folder;
+    std::string output;
+    std::mutex lock;
+    std::vector<Seen> seen;
+    bool waited = false;
+  } watch{&folder, output, {}, {}, false};
+  const auto callback = [](float percent, void* user) {
+    auto* w = static_cast<Watch*>(user);
+    const std::string partial = partial_output_in(*w->folder);
+    Seen seen{percent, partial.empty() ? -1 : frames_in_partial_output(partial), fs::exists(w->output), -1};
+    std::lock_guard<std::mutex> guard(w->lock);
+    if (!w->waited && seen.frames > 0 && percent < 99.0f) {
+      // The run holds still while the report is made.
+      w->waited = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      seen.framesAfterAWhile = frames_in_partial_output(partial);
+    }
+    w->seen.push_back(seen);
+  };
+  library().setposition_callback(callback, &watch);
+  // High: x264 holds the most frames before its first packet.
+  const int result = synth_trans({"ffmpeg", "-d", "-i", media("dual_silent_960x480.mp4"), "-t",
+                                  "00:00:04", "-b:v", "20000k", output},
+                                 0, 1);
+  library().setposition_callback(nullptr, nullptr);
+  ASSERT_EQ(result, CONVERT_OK);
+  ASSERT_EQ(probe_number(probe_stream(output, "v:0"), "nb_frames"), kFrames);
+  int partway = 0;
+  for (const Seen& seen : watch.seen) {
+    SCOPED_TRACE(testing::Message() << seen.percent << " % with " << seen.frames << " frames in the file");
+    if (seen.percent >= 100.0f) {
+      EXPECT_TRUE(seen.complete) << "100 only with the output in place";
+      EXPECT_EQ(seen.frames, -1);
+      continue;
+    }
+    if (seen.complete) {
+      // Between the rename and the last report: the finishing value.
+      EXPECT_EQ(seen.percent, 99.0f);
+      continue;
+    }
+    if (seen.frames < 0) {
+      EXPECT_EQ(seen.percent, 0.0f) << "nothing before the output is made";
+      continue;
+    }
+    EXPECT_LE(seen.percent, 99.0f * static_cast<float>(seen.frames) / kFrames + 1e-3f);
+    partway += seen.percent > 0.0f && seen.percent < 99.0f;
+    if (seen.framesAfterAWhile >= 0) {
+      EXPECT_LE(seen.framesAfterAWhile, seen.frames + 1) << "the run held still";
+    }
+  }
+  EXPECT_TRUE(watch.waited) << "a report came while the file had some of the video";
+  EXPECT_GE(partway, 1);
+  ASSERT_FALSE(watch.seen.empty());
+  EXPECT_EQ(watch.seen.back().percent, 100.0f);
+}
+
 TEST(RunControl, StopEndsARunWithinHalfASecondAndLeavesNoFile) {
-  ProgressLog log;
-  const CallbackScope scope(log);
+  ProgressGate gate;
   const OutputFolder folder;
   const std::string output = folder.file("out.mp4");
   std::atomic<Clock::time_point> returned{};
   auto run = std::async(std::launch::async, [&] {
-    // The High column: the slowest encoder settings, so the run is still
-    // busy when the stop comes.
+    // The High column: the slowest encoder settings.
     const int result = synth_trans({"ffmpeg", "-d", "-ss", "00:00:00", "-i",
                                     media("dual_still_1280x640.mp4"), "-t", "00:00:03", "-b:v",
                                     "20000k", output},
@@ -107,19 +265,19 @@ TEST(RunControl, StopEndsARunWithinHalfASecondAndLeavesNoFile) {
     returned = Clock::now();
     return result;
   });
-  const Clock::time_point waited = Clock::now();
-  while (log.last() <= 0.0f && Clock::now() - waited < std::chrono::seconds(20))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_GT(log.last(), 0.0f) << "the run got under way";
-  ASSERT_LT(log.last(), 50.0f) << "the stop comes early in the run";
+  const ReleaseOnExit release{gate};
+  const float held = gate.WaitUntilHeld();
+  ASSERT_GT(held, 0.0f) << "the run got under way";
+  ASSERT_LT(held, 99.0f) << "the stop comes while the video is being written";
   const Clock::time_point stopped = Clock::now();
   library().stop_transcoding();
+  gate.Release();
   EXPECT_EQ(run.get(), CONVERT_ERR_STOPPED);
   const auto latency = std::chrono::duration<double>(returned.load() - stopped).count();
   std::printf("returned %.3f s after the stop\n", latency);
   EXPECT_LT(latency, 0.5);
   EXPECT_TRUE(folder.entries().empty()) << "neither the output nor its temporary file remain";
-  EXPECT_LT(log.last(), 100.0f);
+  EXPECT_LT(gate.last(), 100.0f);
 }
 
 TEST(RunControl, AnOutputNameTakenBeforeOrDuringTheRunIsNeverReplaced) {
@@ -133,18 +291,17 @@ TEST(RunControl, AnOutputNameTakenBeforeOrDuringTheRunIsNeverReplaced) {
   EXPECT_EQ(read_bytes(before), theirs);
   // Taken while the run writes under its temporary name: the run ends with
   // its write error and the other file stays as it is.
-  ProgressLog log;
-  const CallbackScope scope(log);
+  ProgressGate gate;
   const std::string during = folder.file("during.mp4");
   auto run = std::async(std::launch::async, [&] {
     return synth_trans(medium(media("dual_still_1280x640.mp4"), during, "00:00:03"));
   });
-  const Clock::time_point waited = Clock::now();
-  while (log.last() <= 0.0f && Clock::now() - waited < std::chrono::seconds(20))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_GT(log.last(), 0.0f) << "the run got under way";
-  ASSERT_LT(log.last(), 50.0f) << "the other file comes early in the run";
+  const ReleaseOnExit release{gate};
+  const float held = gate.WaitUntilHeld();
+  ASSERT_GT(held, 0.0f) << "the run got under way";
+  ASSERT_LT(held, 99.0f) << "the other file comes while the video is being written";
   write_bytes(during, theirs);
+  gate.Release();
   EXPECT_EQ(run.get(), CONVERT_ERR_WRITE);
   EXPECT_EQ(read_bytes(during), theirs);
   std::vector<std::string> left = folder.entries();

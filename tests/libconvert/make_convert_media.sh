@@ -27,6 +27,10 @@ truth() {  # truth VIDEO WxH simulator-args... (the camera's, without media and 
 # A moving dual-lens scene with sound: conversions, trims, rates, failures.
 camera dual_640x320.mp4 --kind dual --media video --size 640x320 --duration 2 --audio \
   --scene-motion 20
+# Without sound, so its output's media data is the video's alone: the
+# progress tests count the frames a partial output holds.
+camera dual_silent_960x480.mp4 --kind dual --media video --size 960x480 --duration 4 \
+  --scene-motion 20
 # Still scenes against their ground truth: the dual-lens camera upright
 # (3 s, also long enough to be stopped), held sideways, and a single-lens
 # camera. Low CRF, so the source's own coding costs little.
