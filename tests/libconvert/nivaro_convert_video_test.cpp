@@ -22,6 +22,21 @@ struct CommandRun {
   std::string err;
 };
 
+// Holds the process group pgid (SIGSTOP) until pid has stopped: while held,
+// its conversions cannot end on their own, however fast the machine. False
+// (with pid's status) when pid had already ended.
+bool Hold(pid_t pgid, pid_t pid, int& status) {
+  kill(-pgid, SIGSTOP);
+  return !(waitpid(pid, &status, WUNTRACED) == pid && !WIFSTOPPED(status));
+}
+
+// Interrupts pid, then lets the held group go on: the interrupt is the first
+// thing its conversions see.
+void InterruptAndRelease(pid_t pgid, pid_t pid) {
+  kill(pid, SIGINT);
+  kill(-pgid, SIGCONT);
+}
+
 // Runs nivaro-convert with arguments; with interrupt set it sends SIGINT as
 // soon as the command shows its first progress (so the conversion is under
 // way however slowly the machine starts it).
@@ -35,6 +50,7 @@ CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFo
     const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    setpgid(0, 0);  // a group of its own, to be held
     std::vector<std::string> copies = arguments;
     std::vector<char*> vector;
     std::string program = NIVARO_CONVERT;
@@ -57,7 +73,10 @@ CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFo
       if (std::string(err.begin(), err.end()).find('%') != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!ended) kill(child, SIGINT);
+    // Held while the signal is sent, so the run is stopped partway however
+    // fast the machine converts the rest.
+    if (!ended) ended = !Hold(child, child, status);
+    if (!ended) InterruptAndRelease(child, child);
   }
   CommandRun run;
   if (!ended) waitpid(child, &status, 0);
@@ -133,8 +152,10 @@ TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
   while (partials() < 2 && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(partials(), 2) << "both videos are converting";
-  kill(batch, SIGINT);
   int status = 0;
+  ASSERT_TRUE(Hold(batch, batch, status)) << "the batch ended before it was held";
+  ASSERT_EQ(partials(), 2) << "both videos are still converting, held";
+  InterruptAndRelease(batch, batch);
   ASSERT_EQ(waitpid(batch, &status, 0), batch);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   const Bytes err = read_bytes(err_file);
