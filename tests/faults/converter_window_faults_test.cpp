@@ -20,6 +20,7 @@
 #include "platform/dialog_service.h"
 #include "stitch/calibration_key.h"
 #include "support/scoped_env.h"
+#include "support/stderr_capture.h"
 #include "support/wait.h"
 
 namespace {
@@ -189,10 +190,10 @@ TEST_F(ConverterWindowFaults, ACalibrationKeyOfTheWrongLengthRefusesCameraFiles)
     SCOPED_TRACE(std::string("key \"") + c.key + "\"");
     testing_support::ScopedEnv key(stitch::kCalibrationKeyVariable, c.key);
     Open();
-    testing::internal::CaptureStderr();
+    testing_support::StderrCapture capture;
     Add(kSim + "/single_photo_1440x1080.jpg");
     const QString message = StartAndWaitForItsMessage();
-    const std::string complaints = testing::internal::GetCapturedStderr();
+    const std::string complaints = capture.Take();
     if (c.refused) {
       EXPECT_EQ(message, kNotQualified);
       EXPECT_NE(complaints.find("NIVARO_CALIBRATION_KEY must be exactly 16 printable ASCII "

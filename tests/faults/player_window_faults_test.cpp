@@ -12,6 +12,7 @@
 #include "platform/dialog_service.h"
 #include "stitch/calibration_key.h"
 #include "support/scoped_env.h"
+#include "support/stderr_capture.h"
 #include "support/wait.h"
 
 namespace {
@@ -122,11 +123,11 @@ TEST_F(PlayerWindowFaults, ACalibrationKeyOfTheWrongLengthReadsNoCalibration) {
       SCOPED_TRACE(std::string("key \"") + k.key + "\", " + f.file.toStdString());
       testing_support::ScopedEnv key(stitch::kCalibrationKeyVariable, k.key);
       dialogs.messageBoxes.clear();
-      testing::internal::CaptureStderr();
+      testing_support::StderrCapture capture;
       window.OpenAtStart(f.file);
       const bool opened = WaitUntil(
           [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); });
-      const std::string complaints = testing::internal::GetCapturedStderr();
+      const std::string complaints = capture.Take();
       ASSERT_TRUE(opened);
       const bool refused = k.wrong && f.cameraType == 1;
       if (refused) {
