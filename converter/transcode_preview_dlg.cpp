@@ -262,6 +262,7 @@ void CTranscodePreviewDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lPa
       break;
     case player::kNotifyPaused:
       ShowPlayLook();
+      seekWhenRedrawn = seekOnFirstFrame > 0;
       break;
     case player::kNotifyStopped:
       if (lParam == converter::kPreviewEndOfMedia) OnEndOfMedia();
@@ -302,11 +303,15 @@ void CTranscodePreviewDlg::PauseIfAFrameWasDrawn() {
   if (!renderer || renderer->Statistics().framesDrawn <= framesDrawnAtOpen) return;
   pauseOnDrawnFrame = false;
   OnPlayPause();
-  SeekOnceDrawn();
 }
 
 // A file opened again at the end of its media goes to the left marker once
-// it shows a picture: sought while paused, the engine draws the frame there.
+// it shows a picture and the engine has paused and redrawn it (a seek the
+// engine meets still playing goes on a frame or two past the marker; one
+// sent at the Paused event itself, before the video output has taken the
+// pause, was seen to show a neighbouring frame, or to leave the output
+// drawing nothing more): sought while paused, the engine draws the frame
+// there.
 void CTranscodePreviewDlg::SeekOnceDrawn() {
   if (seekOnFirstFrame > 0) player.SetPosition(seekOnFirstFrame);
   seekOnFirstFrame = 0;
@@ -323,6 +328,7 @@ void CTranscodePreviewDlg::OnEndOfMedia() {
 void CTranscodePreviewDlg::OnStopped() {
   player.Stop();
   pauseOnDrawnFrame = false;
+  seekWhenRedrawn = false;
   previewPosition = 0;
   timers_.KillTimer(kTimerPosition);
   timers_.KillTimer(kTimerStillRedraw);
@@ -346,9 +352,13 @@ void CTranscodePreviewDlg::OnPosition(PlayerEvent event, platform::LParam percen
 void CTranscodePreviewDlg::OnSeek(platform::LParam percent) {
   if (player.State() == Idle) return;
   previewPosition = static_cast<int>(percent);
-  // The engine ignores a position given before the media plays: a file
-  // opened again at the left marker is sought once it plays.
-  if (awaitingFirstFrame) seekOnFirstFrame = previewPosition;
+  // The engine ignores a position given before the media plays, or meets
+  // it while playing: a file opened again at the left marker is sought
+  // once it has paused on its first picture.
+  if (awaitingFirstFrame) {
+    seekOnFirstFrame = previewPosition;
+    return;
+  }
   player.SetPosition(static_cast<int>(percent));
 }
 
@@ -409,6 +419,10 @@ void CTranscodePreviewDlg::OnTimer(int id) {
 void CTranscodePreviewDlg::OnFrameDrawn() {
   if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
   PauseIfAFrameWasDrawn();
+  if (seekWhenRedrawn && player.State() == Paused) {
+    seekWhenRedrawn = false;
+    SeekOnceDrawn();
+  }
 }
 
 void CTranscodePreviewDlg::ShowPlayLook() {

@@ -107,6 +107,8 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   bool pauseOnDrawnFrame = false;
   std::uint64_t framesDrawnAtOpen = 0;
   int seekOnFirstFrame = 0;  // percent; 0: none
+  // The engine has paused: seekOnFirstFrame is sought at its next redraw.
+  bool seekWhenRedrawn = false;
   int rangeStart = 0;
   int rangeEnd = 100;
   std::int64_t mediaLength = kUnknownLength;
