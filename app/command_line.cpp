@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 // "scheme://..." or "file:/...": a URI, not a relative path with a colon.
@@ -25,7 +27,7 @@ QString LocalPathOfArgument(const QString& argument, QString* error) {
     if (error) *error = QStringLiteral("only local files can be opened: ") + argument;
     return QString();
   }
-  return url.toLocalFile();
+  return platform::LocalFileOfUrl(url);
 }
 
 PlayerCommandLine ParsePlayerCommandLine(const QStringList& arguments) {

@@ -12,6 +12,7 @@
 #include "app/display_connection.h"
 #include "app/video_player_app.h"
 #include "nivaro_version.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool HasDisplay() {
 
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QFile::decodeName(argv[i]);
+  for (int i = 1; i < argc; ++i) arguments << platform::DecodeFileName(argv[i]);
   return arguments;
 }
 

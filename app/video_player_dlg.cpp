@@ -76,8 +76,24 @@ QString ReadProblemText(const QString& path) {
   return converted ? QString::fromStdString(SourceReadProblemText(narrow)) : QString();
 }
 
+// The refusal of a JPEG cut short or with corrupt data; empty when intact.
+QString StillDamageText(const QString& path) {
+  bool converted = false;
+  const std::string narrow = platform::ToUtf8(path, &converted);
+  return converted ? QString::fromStdString(PhotoDamageText(narrow)) : QString();
+}
+
+// The refusal of an MP4 cut short or without its index; empty when whole.
+QString VideoDamageRefusal(const QString& path) {
+  bool converted = false;
+  const std::string narrow = platform::ToUtf8(path, &converted);
+  return converted ? QString::fromStdString(VideoDamageText(narrow)) : QString();
+}
+
 // The text after the last separator, the whole text when there is none.
-QString FileTitle(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+QString FileTitle(const QString& path) {
+  return platform::DisplayText(path.mid(path.lastIndexOf('/') + 1));
+}
 
 // The window manager's title names the file the caption bar names.
 void ShowFileTitle(CCaptionDlg& captionBar, QWidget& window, const QString& title) {
@@ -100,7 +116,7 @@ QStringList LocalFiles(const QMimeData* data) {
   QStringList files;
   if (!data) return files;
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile()) files.append(platform::LocalFileOfUrl(url));
   return files;
 }
 
@@ -285,7 +301,9 @@ void CVideoPlayerDlg::OnPlayPause() {
 
 void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   notQualified = false;
-  const QString readProblem = ReadProblemText(currentPath);
+  QString readProblem = ReadProblemText(currentPath);
+  // A photo cut short would show flat grey below the cut.
+  if (readProblem.isEmpty() && isStill) readProblem = StillDamageText(currentPath);
   if (!readProblem.isEmpty() || player.PreparePanoramaSource(isStill, currentPath) != 0) {
     ShowFileTitle(captionBar, *this, FileTitle(currentPath));
     if (fromDialog && player.State() != Idle) {
@@ -294,6 +312,9 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
                                   player::kStopByUserInterface);
     }
     notQualified = true;
+    // A cut or index-less video has lost its calibration with its index:
+    // the fault to name is the damage, not the camera.
+    if (readProblem.isEmpty() && !isStill) readProblem = VideoDamageRefusal(currentPath);
     const QString refusal = readProblem.isEmpty() ? QString::fromLatin1(kNotQualifiedText) : readProblem;
     platform::Dialogs().MessageBox(this, {refusal, QString()});
     return;

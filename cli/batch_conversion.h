@@ -16,7 +16,7 @@ std::vector<std::string> ChildArguments(const ConvertOptions& options,
 
 // Runs up to jobs children at once until every file is done. Their output
 // paths are printed in the order of the files, their messages as they come;
-// the progress display counts files done. Ctrl-C stops starting files,
-// passes the stop on to the running ones and waits for them. 0 when every
-// file was converted, 1 otherwise.
+// the progress display counts files done. Ctrl-C, SIGTERM or SIGHUP stops
+// starting files, passes the stop on to the running ones and waits for
+// them. 0 when every file was converted, 1 otherwise.
 int RunBatch(const ConvertOptions& options, const std::string& outputDirectory, int jobs);

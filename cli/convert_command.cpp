@@ -37,8 +37,9 @@ int JobsFor(const ConvertOptions& options) {
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), options.files.size()));
 }
 
-// One file after the other in this process. Ctrl-C stops a video at once
-// and lets a photo finish; no file after it is started.
+// One file after the other in this process. Ctrl-C (SIGTERM, SIGHUP alike)
+// stops a video at once and lets a photo finish; no file after it is
+// started.
 int ConvertInTurn(const ConvertOptions& options, const std::string& folder) {
   const platform::InterruptScope interrupt;
   ConsoleVideoWatch watch(options.showProgress);

@@ -46,3 +46,9 @@ std::string JsonString(std::string_view text) {
   }
   return out + "\"";
 }
+
+std::string JsonStringArray(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (const std::string& item : items) out += (out.size() > 1 ? ", " : "") + JsonString(item);
+  return out + "]";
+}

@@ -36,7 +36,8 @@ void PrintUsage(std::FILE* to) {
       "                process of its own (default: half the processors, as each\n"
       "                job keeps two busy; at most 64)\n"
       "  --no-progress no progress display\n"
-      "  --info        print {\"path\", \"camera_type\", \"width\", \"height\", \"spherical\"}\n"
+      "  --info        print {\"path\", \"camera_type\", \"width\", \"height\", \"spherical\",\n"
+      "                \"projection\", \"metadata\"}\n"
       "                as one JSON object a line for each FILE\n"
       "Exit status: 0 all converted, 1 a file failed, 2 usage error.\n",
       to);

@@ -5,7 +5,21 @@
 #include "mediainfo/wide_path.h"
 #include "stitch/calibration.h"
 #include "stitch/spherical.h"
+#include "stitch/spherical_declarations.h"
 #include "stitch/still_image_file.h"
+
+namespace {
+
+void AddDeclarations(const std::string& path, MediaInfoReport& report) {
+  const stitch::SphericalDeclarations declarations =
+      stitch::read_spherical_declarations(path.c_str());
+  if (stitch::declares_equirectangular(declarations)) report.projection = "equirectangular";
+  if (declarations.v1) report.metadata.push_back("v1");
+  if (declarations.v2) report.metadata.push_back("v2");
+  if (declarations.gpano) report.metadata.push_back("gpano");
+}
+
+}  // namespace
 
 MediaInfoReport InspectMediaFile(const std::string& path) {
   MediaInfoReport report;
@@ -17,6 +31,7 @@ MediaInfoReport InspectMediaFile(const std::string& path) {
     report.height = size.height;
   }
   report.spherical = stitch::is_spherical_video(path.c_str()) == 1;
+  AddDeclarations(path, report);
   return report;
 }
 
@@ -25,5 +40,7 @@ std::string ToJsonLine(const MediaInfoReport& report) {
          ", \"camera_type\": " + std::to_string(report.cameraType) +
          ", \"width\": " + std::to_string(report.width) +
          ", \"height\": " + std::to_string(report.height) +
-         ", \"spherical\": " + (report.spherical ? "true" : "false") + "}";
+         ", \"spherical\": " + (report.spherical ? "true" : "false") + ", \"projection\": " +
+         (report.projection.empty() ? "null" : JsonString(report.projection)) +
+         ", \"metadata\": " + JsonStringArray(report.metadata) + "}";
 }

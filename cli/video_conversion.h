@@ -1,6 +1,7 @@
 #pragma once
 // nivaro-convert's watch over a video while it converts: progress with the
-// time left on standard error, and Ctrl-C as the converter's Stop button.
+// time left on standard error, and Ctrl-C (SIGTERM, SIGHUP alike) as the
+// converter's Stop button.
 #include <memory>
 
 #include "cli/progress_display.h"
@@ -13,8 +14,8 @@ class ConsoleVideoWatch : public VideoConversionWatch {
   explicit ConsoleVideoWatch(bool showProgress);
   ~ConsoleVideoWatch() override;
 
-  // Ctrl-C is taken over from Begin to End; outside a video it ends the
-  // program as usual.
+  // Ctrl-C, SIGTERM and SIGHUP are taken over from Begin to End; outside
+  // a video they end the program as usual.
   void Begin() override;
   void Tick(VideoJob& job) override;
   void End(VideoJob& job) override;

@@ -14,6 +14,7 @@
 #include "converter/output_reservation.h"
 #include "converter/progress_estimate.h"
 #include "converter/source_check.h"
+#include "mediainfo/media_length.h"
 #include "platform/dialog_service.h"
 #include "platform/text_encoding.h"
 #include "player/media_files.h"
@@ -293,7 +294,7 @@ void CCompositeDlg::RefreshOutputName() {
   idleProgress_ = 0.0f;
   if (m_strSourcePath.contains(u'/')) {
     m_strOutputName = FileNameOf(BuildOutputPath(FileNameOf(m_strSourcePath)));
-    ShowText(outputNameBox, m_strOutputName);
+    ShowText(outputNameBox, platform::DisplayText(m_strOutputName));
   }
   UpdateProgressText();
   startButton.setEnabled(true);
@@ -342,7 +343,7 @@ void CCompositeDlg::OnPhotoJob() {
   const OutputReservation reservation =
       OutputReservation::Reserve(folder, source, OutputKind::kPhoto);
   const std::string& target = reservation.path();
-  const QString output = QString::fromStdString(target);
+  const QString output = platform::DecodeFileName(QByteArray::fromStdString(target));
   photoJobRunning_ = true;
   const int result =
       (sourceOk && folderOk && !target.empty())
@@ -376,6 +377,8 @@ void CCompositeDlg::OnVideoJob() {
   inputs.startPercent = preview.RangeStart();
   inputs.endPercent = preview.RangeEnd();
   inputs.lengthMs = preview.MediaLength();
+  // The preview's timeline is the player's: it shows a late start's wait.
+  inputs.leadMs = mediainfo::QueryVideoLeadMs(inputs.sourcePath);
   if (!sourceOk || !folderOk || !job_.Post(inputs)) {
     UnlockSettings();
     RefreshOutputName();
@@ -406,10 +409,10 @@ void CCompositeDlg::OnVideoJobFinished(const VideoJobOutcome& outcome) {
 void CCompositeDlg::OnVideoJobStartedHere() {
   {
     std::lock_guard guard(mailboxLock_);
-    m_strOutputPath = QString::fromUtf8(startedOutput_);
+    m_strOutputPath = platform::DecodeFileName(QByteArray::fromStdString(startedOutput_));
   }
   m_strOutputName = FileNameOf(m_strOutputPath);
-  ShowText(outputNameBox, m_strOutputName);
+  ShowText(outputNameBox, platform::DisplayText(m_strOutputName));
   idleProgress_ = 0.0f;
   timers_.SetTimer(kTimerProgress, kProgressMs);
   ShowProgress(0.0f, 0);

@@ -32,10 +32,13 @@ ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
   if (output.empty()) return Failed(kNoFreeName);
   const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
                                           request.rotation, 0, request.quality);
-  if (result != stitch::kPhotoJobDone)
-    return Failed(platform::WithSystemReason(
-        "This stitching is failed. (code " + std::to_string(result) + ")",
-        stitch::photo_output_error()));
+  if (result != stitch::kPhotoJobDone) {
+    std::string failure = "This stitching is failed. (code " + std::to_string(result) + ")";
+    // A damaged source says what is wrong with it.
+    if (const std::string& reason = stitch::photo_failure_reason(); !reason.empty())
+      failure += ": " + reason;
+    return Failed(platform::WithSystemReason(failure, stitch::photo_output_error()));
+  }
   return {ConversionEnd::kConverted, output, std::string()};
 }
 

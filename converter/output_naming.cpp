@@ -1,15 +1,20 @@
 #include "converter/output_naming.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include "platform/text_encoding.h"
 
 namespace {
 
 // Something of that name is on disk, a link to nothing included: writing
 // through a dangling link would create its target elsewhere.
 bool PathIsTaken(const QString& path) {
-  const QFileInfo info(path);
-  return info.exists() || info.isSymLink();
+  bool converted = false;
+  const std::string bytes = platform::ToUtf8(path, &converted);
+  struct stat status {};
+  return converted && ::lstat(bytes.c_str(), &status) == 0;
 }
 
 QString OutputNameWithExtension(QString name, const QString& extension) {
@@ -49,8 +54,8 @@ QString BuildOutputPath(const QString& outputDirectory, const QString& fileName,
 
 std::string OutputPathFor(const std::string& outputDirectory, const std::string& sourcePath,
                           OutputKind kind) {
-  const QString source = QFile::decodeName(sourcePath.c_str());
-  const QString output = BuildOutputPath(QFile::decodeName(outputDirectory.c_str()),
+  const QString source = platform::DecodeFileName(sourcePath.c_str());
+  const QString output = BuildOutputPath(platform::DecodeFileName(outputDirectory.c_str()),
                                          source.mid(source.lastIndexOf(u'/') + 1), kind);
-  return output.isEmpty() ? std::string() : QFile::encodeName(output).toStdString();
+  return output.isEmpty() ? std::string() : platform::ToUtf8(output, nullptr);
 }

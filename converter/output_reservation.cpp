@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include "platform/name_lock.h"
+#include "platform/text_encoding.h"
+#include "stitch/partial_output_file.h"
 
 namespace {
 
@@ -10,6 +12,15 @@ std::string LockPathFor(const std::string& outputPath) {
   const std::size_t slash = outputPath.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   return outputPath.substr(0, nameStart) + "." + outputPath.substr(nameStart) + ".lock";
+}
+
+// A converter that was killed left its partial output beside a name that
+// no one holds any more; the next one to write here removes it.
+void RemoveAbandonedPartialOutputs(const std::string& outputDirectory) {
+  stitch::remove_abandoned_partial_outputs(
+      outputDirectory, [](const std::string& finalPath, const std::function<void()>& remove) {
+        return platform::WhileNameUnheld(LockPathFor(finalPath), remove);
+      });
 }
 
 }  // namespace
@@ -39,11 +50,14 @@ void OutputReservation::Release() {
 
 OutputReservation OutputReservation::Reserve(const std::string& outputDirectory,
                                              const std::string& sourcePath, OutputKind kind) {
+  // Before this converter holds a name of its own, so that what a dead one
+  // left under the same name is cleared too.
+  RemoveAbandonedPartialOutputs(outputDirectory);
   OutputReservation reservation;
   bool lockingWorks = true;
   const auto takeName = [&](const QString& candidate) {
     if (!lockingWorks) return true;
-    const std::string path = QFile::encodeName(candidate).toStdString();
+    const std::string path = platform::ToUtf8(candidate, nullptr);
     const std::string lockPath = LockPathFor(path);
     const platform::NameLock lock = platform::TryLockName(lockPath, path);
     switch (lock.state) {
@@ -56,9 +70,9 @@ OutputReservation OutputReservation::Reserve(const std::string& outputDirectory,
     }
     return false;
   };
-  const QString source = QFile::decodeName(sourcePath.c_str());
-  const QString output = BuildOutputPath(QFile::decodeName(outputDirectory.c_str()),
+  const QString source = platform::DecodeFileName(sourcePath.c_str());
+  const QString output = BuildOutputPath(platform::DecodeFileName(outputDirectory.c_str()),
                                          source.mid(source.lastIndexOf(u'/') + 1), kind, takeName);
-  reservation.path_ = output.isEmpty() ? std::string() : QFile::encodeName(output).toStdString();
+  reservation.path_ = output.isEmpty() ? std::string() : platform::ToUtf8(output, nullptr);
   return reservation;
 }

@@ -9,7 +9,10 @@
 // lock on a hidden file beside the name (".<name>.lock") while its job
 // runs, and the rule moves on past names that another converter holds.
 // The kernel drops the lock of a converter that dies; a lock file left by
-// it is taken over and removed by the next converter that wants the name.
+// it is taken over and removed by the next converter that wants the name,
+// and its partial output (".<name>.part-<pid>-<n>", whose process is gone
+// and whose name no one holds) by the next converter that reserves a name
+// in that folder.
 #include <string>
 
 #include "converter/output_naming.h"

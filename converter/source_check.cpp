@@ -9,7 +9,9 @@
 #include "platform/files.h"
 #include "stitch/calibration.h"
 #include "stitch/jpeg_codec.h"
+#include "stitch/jpeg_damage.h"
 #include "stitch/lens_maps.h"
+#include "stitch/mp4_damage.h"
 #include "stitch/result_codes.h"
 #include "stitch/spherical.h"
 
@@ -48,6 +50,9 @@ SourceCheck PrepareSourceOfSize(const std::string& path, bool photo, mediainfo::
 }  // namespace
 
 SourceCheck PrepareSource(const std::string& path, bool photo) {
+  // A cut video may still carry its calibration (moov first) and would
+  // fail only midway; one without its index has no calibration to find.
+  if (!photo && !stitch::find_mp4_damage(path.c_str()).empty()) return SourceCheck::kDamaged;
   mediainfo::MediaSize size{};
   if (auto widePath = mediainfo::Utf8ToWide(path)) size = mediainfo::QueryMediaSize(*widePath, photo);
   return PrepareSourceOfSize(path, photo, size);
@@ -57,12 +62,25 @@ SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path) {
   return PrepareSourceOfSize(path, true, JpegFrameSize(path));
 }
 
-const char* SourceRefusalText(const std::string& path, bool photo) {
-  if (!photo && stitch::is_spherical_video(path.c_str()) != 0) return "This file is already stitched.";
+std::string SourceRefusalText(const std::string& path, bool photo) {
+  if (!photo) {
+    if (std::string damage = VideoDamageText(path); !damage.empty()) return damage;
+    if (stitch::is_spherical_video(path.c_str()) != 0) return "This file is already stitched.";
+  }
   return "This file is not captured by a qualified camera!";
+}
+
+std::string VideoDamageText(const std::string& path) {
+  const std::string damage = stitch::find_mp4_damage(path.c_str());
+  return damage.empty() ? damage : "This file is damaged or incomplete: " + damage + ".";
 }
 
 std::string SourceReadProblemText(const std::string& path) {
   const std::string problem = platform::ReadProblem(path);
   return problem.empty() ? problem : "Cannot open \"" + path + "\": " + problem + ".";
+}
+
+std::string PhotoDamageText(const std::string& path) {
+  const std::string damage = stitch::find_jpeg_damage(path.c_str());
+  return damage.empty() ? damage : "This file is damaged or incomplete: " + damage + ".";
 }

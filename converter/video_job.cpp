@@ -21,8 +21,13 @@ constexpr std::chrono::milliseconds kStopRepeat{50};
 
 std::string VideoJobFailureText(int result) {
   if (result == CONVERT_ERR_OUTPUT_CREATE) return "Failed to create output file.";
-  char text[64];
+  char text[96];
   std::snprintf(text, sizeof text, "Failed to convert(errno=%d).", result);
+  // The number alone would not tell the user that the source is at fault.
+  if (result == CONVERT_ERR_INPUT_READ) {
+    std::snprintf(text, sizeof text, "Failed to convert(errno=%d): the video is damaged or incomplete",
+                  result);
+  }
   return text;
 }
 
@@ -145,7 +150,8 @@ VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
   // still there if it began closing just now.
   if (!closing) observer_.OnVideoJobStarted(outcome.outputPath);
   const VideoJobArguments arguments = BuildVideoJobArguments(
-      inputs.quality, TrimTimesOf(inputs.startPercent, inputs.endPercent, inputs.lengthMs),
+      inputs.quality,
+      TrimTimesOf(inputs.startPercent, inputs.endPercent, inputs.lengthMs, inputs.leadMs),
       inputs.sourcePath, outcome.outputPath);
   progress_.store(0.0f);
   {

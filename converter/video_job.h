@@ -29,6 +29,7 @@ struct VideoJobInputs {
   int startPercent = 0;         // the trimmed range in whole percent, 0..100
   int endPercent = 100;
   std::int64_t lengthMs = 0;    // the video's length
+  std::int64_t leadMs = 0;      // of lengthMs, before the first frame (a late start)
 };
 
 enum class VideoJobEnd { kConverted, kFailed, kStopped };
@@ -57,7 +58,8 @@ class VideoJobObserver {
 
 // The converter's text for a failed library result: "Failed to create
 // output file." for CONVERT_ERR_OUTPUT_CREATE, "Failed to convert(errno=N)."
-// for any other N.
+// for any other N, naming the damage for CONVERT_ERR_INPUT_READ
+// ("Failed to convert(errno=-1011): the video is damaged or incomplete").
 std::string VideoJobFailureText(int result);
 
 class VideoJob {

@@ -1,5 +1,6 @@
 #include "converter/video_job_arguments.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -17,9 +18,17 @@ std::string FormatJobTime(std::int64_t milliseconds) {
 }
 
 TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs) {
+  return TrimTimesOf(startPercent, endPercent, lengthMs, 0);
+}
+
+TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs,
+                      std::int64_t leadMs) {
   const std::int64_t start = std::int64_t{startPercent} * lengthMs / 100;
   const std::int64_t duration = std::int64_t{endPercent - startPercent} * lengthMs / 100;
-  return {FormatJobTime(start), FormatJobTime(duration)};
+  const std::int64_t lead = std::max<std::int64_t>(0, leadMs);
+  const std::int64_t videoStart = std::max<std::int64_t>(0, start - lead);
+  const std::int64_t videoEnd = std::max(videoStart, start + duration - lead);
+  return {FormatJobTime(videoStart), FormatJobTime(videoEnd - videoStart)};
 }
 
 VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& times,

@@ -18,6 +18,12 @@ struct TrimTimes {
   std::string duration;
 };
 TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs);
+// The same range on a timeline whose first leadMs come before the video's
+// first frame (a player's, for a video that starts late): the times count
+// from that frame, and what lies in the wait is dropped. leadMs 0 is the
+// plain range.
+TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs,
+                      std::int64_t leadMs);
 
 // Quality index 0 "Low", 1 "Medium", anything else "High".
 struct VideoJobArguments {

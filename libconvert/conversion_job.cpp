@@ -93,13 +93,13 @@ VideoEncoderSetup encoder_setup(const MediaInput& input, const JobArguments& job
 // The range in the video stream's time base, and its length for progress.
 ReadRange read_range(const MediaInput& input, const JobArguments& job) {
   const AVRational time_base = input.video_stream()->time_base;
-  const std::int64_t start_us = input.origin_us() + job.start_us;
+  const std::int64_t start_us = input.first_timestamp_us() + job.start_us;
   ReadRange range;
   range.start_pts = av_rescale_q(start_us, AV_TIME_BASE_Q, time_base);
   if (job.duration_us != kNoTime)
     range.end_pts = av_rescale_q(start_us + job.duration_us, AV_TIME_BASE_Q, time_base);
   if (job.rate_num > 0) range.rate = AVRational{job.rate_num, job.rate_den};
-  const std::int64_t media_us = input.format->duration;
+  const std::int64_t media_us = input.video_length_us();
   const std::int64_t left_us = media_us > 0 ? std::max<std::int64_t>(0, media_us - job.start_us) : 0;
   range.range_us = job.duration_us == kNoTime ? left_us
                    : left_us > 0              ? std::min(job.duration_us, left_us)
@@ -144,7 +144,7 @@ Result open_output(MediaInput& input, const JobArguments& job, VideoStage& stage
 // decoded and dropped. A failed seek just decodes from the beginning.
 void seek_to_start(MediaInput& input, const JobArguments& job) {
   if (job.start_us <= 0) return;
-  const std::int64_t target = input.origin_us() + job.start_us;
+  const std::int64_t target = input.first_timestamp_us() + job.start_us;
   if (avformat_seek_file(input.format.get(), -1, INT64_MIN, target, target, 0) >= 0)
     avcodec_flush_buffers(input.video_decoder.get());
 }
@@ -153,7 +153,7 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
                     AudioTrack& audio, HaltSignal& halt, RunControl& run) {
   seek_to_start(input, job);
   const ReadRange range = read_range(input, job);
-  const std::int64_t start_us = input.origin_us() + job.start_us;
+  const std::int64_t start_us = input.first_timestamp_us() + job.start_us;
   if (audio.active())
     audio.set_range(start_us, job.duration_us == kNoTime ? -1 : start_us + job.duration_us,
                     job.start_us == 0);

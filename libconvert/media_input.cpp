@@ -1,5 +1,11 @@
 #include "libconvert/media_input.h"
 
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 namespace convert {
 namespace {
 
@@ -30,8 +36,20 @@ Result open_video_decoder(MediaInput& input, const AVCodec* codec) {
 
 }  // namespace
 
-std::int64_t MediaInput::origin_us() const {
+std::int64_t MediaInput::first_timestamp_us() const {
+  const AVStream* stream = video_stream();
+  if (stream->start_time != AV_NOPTS_VALUE)
+    return av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
   return format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+}
+
+std::int64_t MediaInput::video_length_us() const {
+  const AVStream* stream = video_stream();
+  if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    return av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+  if (format->duration == AV_NOPTS_VALUE || format->duration <= 0) return 0;
+  const std::int64_t file_start = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+  return std::max<std::int64_t>(0, format->duration - (first_timestamp_us() - file_start));
 }
 
 Result open_media_input(const std::string& path, const HaltSignal* halt, MediaInput& input) {

@@ -20,9 +20,15 @@ struct MediaInput {
   AVStream* audio_stream() const {
     return audio_index < 0 ? nullptr : format->streams[audio_index];
   }
-  // Microseconds of the file's first timestamp (0 when unknown): times of
-  // -ss count from there, as they do in ffmpeg.
-  std::int64_t origin_us() const;
+  // Microseconds of the video's first shown frame (the file's first
+  // timestamp when the stream has none; 0 when neither is known): times of
+  // -ss count from there. The demuxer has applied the edit list, so a late
+  // start (an empty edit) moves it on and frames cut off by the list are not
+  // counted; sound that starts earlier (encoder priming) does not move it.
+  std::int64_t first_timestamp_us() const;
+  // Microseconds from that first frame to the video's end (0 when unknown):
+  // without the wait of a late start, which the file's duration includes.
+  std::int64_t video_length_us() const;
 };
 
 // Opens path and the decoder of its best video stream (frame threads).

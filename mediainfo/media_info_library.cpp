@@ -1,9 +1,13 @@
 #include "mediainfo/media_info_library.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <utility>
 
 #include "mediainfo/utf8_locale.h"
+#include "mediainfo/wide_path.h"
 
 namespace mediainfo {
 namespace {
@@ -108,7 +112,18 @@ std::size_t MediaInfoLibrary::Open(MediaInfoHandle handle, const std::wstring& p
   // MediaInfo turns the wide path into a narrow one through the C locale's
   // character type, which must be UTF-8 or non-ASCII paths cannot be opened.
   ScopedUtf8CharacterType utf8;
-  return entries->open(handle, path.c_str());
+  if (!HoldsEscapedBytes(path)) return entries->open(handle, path.c_str());
+  // A name that is not UTF-8 has no wide form the C library converts back
+  // to its bytes: the file is opened by its bytes here and MediaInfo opens
+  // the same file through the descriptor's name.
+  const std::optional<std::string> narrow = WideToNarrow(path);
+  if (!narrow) return 0;
+  const int fd = ::open(narrow->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const std::wstring byDescriptor = L"/proc/self/fd/" + std::to_wstring(fd);
+  const std::size_t opened = entries->open(handle, byDescriptor.c_str());
+  ::close(fd);
+  return opened;
 }
 
 std::wstring MediaInfoLibrary::Get(MediaInfoHandle handle, int streamKind,

@@ -10,4 +10,9 @@ namespace mediainfo {
 // no length. path is UTF-8.
 std::int64_t QueryMediaLengthMs(const std::string& path);
 
+// Milliseconds a video waits before its first frame (an MP4's empty edit,
+// which players show as part of their timeline); 0 when it does not or
+// MediaInfo cannot tell.
+std::int64_t QueryVideoLeadMs(const std::string& path);
+
 }  // namespace mediainfo

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <utility>
 
+#include "platform/text_encoding.h"
+
 namespace platform {
 namespace {
 
@@ -50,15 +52,20 @@ class QtDialogs : public DialogService {
   }
 
   QStringList OpenFiles(QWidget* owner, const OpenFileRequest& request) override {
-    if (request.multiple)
-      return QFileDialog::getOpenFileNames(TopLevelOf(owner), QString(), request.startFolder, request.filter);
-    QString path =
-        QFileDialog::getOpenFileName(TopLevelOf(owner), QString(), request.startFolder, request.filter);
+    // Qt's dialog gives names that are not UTF-8 with U+FFFD in them.
+    if (request.multiple) {
+      QStringList paths =
+          QFileDialog::getOpenFileNames(TopLevelOf(owner), QString(), request.startFolder, request.filter);
+      for (QString& path : paths) path = FileNameOnDisk(path);
+      return paths;
+    }
+    QString path = FileNameOnDisk(
+        QFileDialog::getOpenFileName(TopLevelOf(owner), QString(), request.startFolder, request.filter));
     return path.isEmpty() ? QStringList() : QStringList{path};
   }
 
   QString PickFolder(QWidget* owner, const QString& title, const QString& startFolder) override {
-    return QFileDialog::getExistingDirectory(TopLevelOf(owner), title, startFolder);
+    return FileNameOnDisk(QFileDialog::getExistingDirectory(TopLevelOf(owner), title, startFolder));
   }
 
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }

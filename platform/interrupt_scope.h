@@ -1,9 +1,12 @@
 #pragma once
-// Ctrl-C (SIGINT) taken over for one scope: instead of ending the process
-// it raises a flag the program polls, so a long job can be stopped
-// cleanly. The previous handling comes back when the scope ends. Scopes
-// nest on one thread: an inner scope still sees a Ctrl-C that came before
-// it, inside the outer one.
+// The signals that ask a program to end (Ctrl-C's SIGINT, a kill's or a
+// shutdown's SIGTERM, a closed terminal's or a logout's SIGHUP) taken over
+// for one scope: instead of ending the process each raises a flag the
+// program polls, so a long job can be stopped cleanly and leaves nothing
+// half-written. The previous handling comes back when the scope ends; a
+// SIGHUP that is ignored (nohup) stays ignored.
+// Scopes nest on one thread: an inner scope still sees a signal that came
+// before it, inside the outer one.
 #include <memory>
 
 namespace platform {
@@ -15,7 +18,7 @@ class InterruptScope {
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
 
-  // Ctrl-C came since the scope began.
+  // One of the signals came since the scope began.
   bool Requested() const;
 
  private:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <system_error>
 
 extern char** environ;
@@ -28,6 +29,12 @@ std::string ProgramFolder() {
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+bool ProcessRunning(unsigned long pid) {
+  // Beyond pid_t, or 0 (which kill reads as this process group): no process.
+  if (pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 int ProcessorCount() {
   cpu_set_t allowed;

@@ -14,6 +14,8 @@ std::string ProgramPath();
 
 // The process id, which keeps names made by several processes apart.
 unsigned long ProcessId();
+// A process with that id runs on this machine (perhaps another user's).
+bool ProcessRunning(unsigned long pid);
 
 // The processors this process may run on (its affinity, so a container's
 // or taskset's limit counts); at least 1.

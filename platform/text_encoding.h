@@ -1,19 +1,42 @@
 #pragma once
-// Conversions of UTF-16 user-interface text to the narrow (UTF-8) strings
-// the engines take. A text that cannot be converted (an unpaired surrogate)
-// or does not fit yields a null pointer, never a truncated path.
+// File names are bytes; user-interface text is UTF-16. A name that is not
+// valid UTF-8 (Latin-1 from an old card, a Samba share) keeps its bytes
+// inside a QString: each byte of an invalid sequence becomes the lone
+// surrogate U+DC00 + byte, so decoding and encoding round-trip exactly.
+// Such a QString is shown through DisplayText, which puts U+FFFD there.
+// A text that cannot name a file (another lone surrogate, a NUL) or does
+// not fit yields a null pointer, never a truncated or mangled path.
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <cstddef>
 #include <string>
 
 namespace platform {
 
-// Writes the UTF-8 form with its terminating NUL into buffer; returns
-// buffer, or nullptr when the text is invalid or needs more than capacity
-// bytes with the NUL.
+// The QString that holds exactly the bytes of a file name.
+QString DecodeFileName(const QByteArray& bytes);
+
+// The bytes of a file name held in text, with the terminating NUL, in
+// buffer; returns buffer, or nullptr when the text names no file or needs
+// more than capacity bytes with the NUL.
 const char* ToUtf8(const QString& text, char* buffer, std::size_t capacity);
 
-// The UTF-8 form; *ok is false (and the result empty) on failure.
+// The bytes of a file name held in text; *ok is false (and the result
+// empty) when the text names no file.
 std::string ToUtf8(const QString& text, bool* ok);
+
+// The text to show for a file name: its escaped bytes as U+FFFD.
+QString DisplayText(const QString& text);
+
+// The path of a local file URL with the bytes its percent escapes name
+// (QUrl::toLocalFile would turn a non-UTF-8 escape into U+FFFD).
+QString LocalFileOfUrl(const QUrl& url);
+
+// The file a name shown with U+FFFD stands for (Qt's own file dialog lists
+// names that way): the path itself when it names a file, else each missing
+// component replaced by the one entry of its folder shown the same way;
+// the path unchanged when there is none or more than one.
+QString FileNameOnDisk(const QString& path);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 
 #include "platform/free_memory.h"
@@ -116,8 +117,12 @@ bool CMediaPlayer::OpenStill(const QString& path) {
   if (!host_.AskFlatPlayback()) return false;
   // The open succeeds even when the image cannot be read: the window then
   // simply shows nothing.
+  // Read by the name's bytes: QImage::load would re-encode a non-UTF-8 name.
+  std::ifstream file(platform::ToUtf8(path, nullptr), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   QImage image;
-  if (image.load(path)) stillFallback_ = std::move(image);
+  if (image.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+    stillFallback_ = std::move(image);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "mediainfo/media_info.h"
+#include "mediainfo/wide_path.h"
 #include "platform/text_encoding.h"
 #include "player/media_player.h"
 #include "player/source_matrix.h"
@@ -26,7 +27,8 @@ int CMediaPlayer::PreparePanoramaSource(bool still, const QString& path) {
   const char* enginePath = converted ? narrowPath.c_str() : nullptr;
   cameraType_ = stitch::get_camera_type(enginePath);
 
-  const mediainfo::MediaFormat format = mediainfo::QueryMediaFormat(path.toStdWString(), still);
+  const mediainfo::MediaFormat format = mediainfo::QueryMediaFormat(
+      mediainfo::Utf8ToWide(narrowPath).value_or(std::wstring()), still);
   frameWidth_ = format.size.width;
   frameHeight_ = format.size.height;
   sourceMatrix_ = SourceMatrix(format.matrixCoefficients);

@@ -1,14 +1,26 @@
 #include "render/image_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 #include <cstring>
 
 bool DecodeBgrImage(const std::string& utf8Path, BgrImage* image) {
   // The pixels as stored: a camera's lens maps are measured on the stored
   // frame, so an Exif orientation must not turn it.
-  QImageReader reader(QString::fromStdString(utf8Path));
+  // Opened by the name's bytes: a QString name would re-encode one that is
+  // not UTF-8. Never blocking: a FIFO gives no picture rather than a hang.
+  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(false);
   QImage decoded = reader.read();
   if (decoded.isNull()) return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stitch/yuv_planes.h"
+
 namespace stitch {
 namespace {
 
@@ -26,9 +28,15 @@ void widen_to_reads(const std::vector<LayoutRun>& runs, int lens, int scale, int
 bool make_dual_lens_photo_layouts(const DualLensPhotoGeometry& g,
                                   std::vector<LayoutRun>& luma_runs,
                                   std::vector<LayoutRun>& chroma_runs) {
+  // Chroma planes have every size halved, rounded up: an odd-height
+  // panorama's chroma is one column wider than twice its strips' rows and
+  // has one more row than half its luma.
+  const int chroma_columns = yuv420_chroma_side(g.output_width);
+  const int chroma_rows = yuv420_chroma_side(g.output_height);
   if (g.side_by_side()) {
     luma_runs = side_by_side_layout(g.strip_columns, g.strip_rows, kLumaBlendLimit);
-    chroma_runs = side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit);
+    chroma_runs = side_by_side_layout(g.strip_columns / 2, g.strip_rows / 2, kChromaBlendLimit,
+                                      chroma_columns);
     return layout_reads_inside(luma_runs, g.strip_columns) &&
            layout_reads_inside(chroma_runs, g.strip_columns / 2);
   }
@@ -38,7 +46,7 @@ bool make_dual_lens_photo_layouts(const DualLensPhotoGeometry& g,
   const int bottom = lens1_on_top ? kLens2 : kLens1;
   luma_runs = stacked_layout(g.output_height, g.strip_rows, kLumaBlendLimit, top, bottom);
   chroma_runs =
-      stacked_layout(g.output_height / 2, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
+      stacked_layout(chroma_rows, g.strip_rows / 2, kChromaBlendLimit, top, bottom);
   return layout_reads_inside(luma_runs, g.strip_rows) &&
          layout_reads_inside(chroma_runs, g.strip_rows / 2);
 }

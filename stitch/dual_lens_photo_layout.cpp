@@ -29,6 +29,11 @@ void append_fade(std::vector<LayoutRun>& runs, int begin, int width, int lens, i
 }  // namespace
 
 std::vector<LayoutRun> side_by_side_layout(int strip_columns, int strip_rows, int blend_limit) {
+  return side_by_side_layout(strip_columns, strip_rows, blend_limit, 2 * strip_rows);
+}
+
+std::vector<LayoutRun> side_by_side_layout(int strip_columns, int strip_rows, int blend_limit,
+                                           int output_columns) {
   constexpr int kMiddleLens = 0;  // lens 1
   constexpr int kEdgeLens = 1;    // lens 2
   const int hc = strip_columns;
@@ -40,7 +45,7 @@ std::vector<LayoutRun> side_by_side_layout(int strip_columns, int strip_rows, in
   // overlap / 2 meets the first of them.
   const int first_boundary = ir / 2;
   const int second_boundary = ir / 2 + ir;
-  const int width = 2 * ir;
+  const int width = std::max(output_columns, 2 * ir);
   const int middle_shift = overlap / 2 - first_boundary;  // strip 1 column - output column
   const int left_shift = hc / 2;                          // strip 2, left part
   const int right_shift = overlap / 2 - second_boundary;  // strip 2, right part

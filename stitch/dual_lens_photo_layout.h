@@ -31,6 +31,12 @@ struct LayoutRun {
 // wide: the overlap o = strip_columns - strip_rows, a cross-fade
 // min(blend_limit, o) wide (none when o <= 0) centred on each boundary.
 std::vector<LayoutRun> side_by_side_layout(int strip_columns, int strip_rows, int blend_limit);
+// The same for a row output_columns wide (at least 2 x strip_rows): the
+// columns beyond continue lens 2's strip at the right edge. The chroma plane
+// of a panorama of odd height h is h columns wide from strips (h - 1) / 2
+// rows high.
+std::vector<LayoutRun> side_by_side_layout(int strip_columns, int strip_rows, int blend_limit,
+                                           int output_columns);
 
 // Rows of an output output_rows high from strips strip_rows high: the top
 // strip from row 0 down, the bottom strip ending on the last row, and

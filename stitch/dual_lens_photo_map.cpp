@@ -19,8 +19,10 @@ constexpr int kCurve1Samples = 47;
 
 int even_floor(int value) { return value - (value & 1); }
 
+// Any height: a 2:1 photo of an odd height (1922 x 961) has a last row of
+// its own chroma.
 bool valid_frame(int width, int height) {
-  return height >= 2 && height % 2 == 0 && width <= kMaxDualLensPhotoWidth &&
+  return height >= 2 && width <= kMaxDualLensPhotoWidth &&
          static_cast<long long>(width) == 2LL * height;
 }
 

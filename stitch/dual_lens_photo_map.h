@@ -75,8 +75,8 @@ struct DualLensPhotoGeometry {
 
 // Sets up geometry for a source of source_width x source_height (two lens
 // images side by side) and a panorama of output_width x output_height.
-// false for: a source or panorama whose width is not twice an even height
-// or is wider than kMaxDualLensPhotoWidth, an
+// false for: a source or panorama whose width is not twice its height (of
+// at least 2) or is wider than kMaxDualLensPhotoWidth, an
 // orientation outside the four, a curve selector other than 0, 1 or 2, more
 // than 50 seam entries, a field of view outside (0, 360] degrees or strips
 // narrower or lower than 2 pixels. Throws std::bad_alloc when memory runs

@@ -27,6 +27,11 @@ struct DualLensPhotoStitcher {
   PhotoMapGrid grids[2];
   std::vector<LayoutRun> luma_runs;    // over columns side by side, over rows stacked
   std::vector<LayoutRun> chroma_runs;
+  // Stacked, each lens's luma output row minus its strip row (0 for the top
+  // strip). A chroma row reads its block's top luma row through it: with an
+  // odd height the bottom strip's shift is odd, and whole chroma indices
+  // would land a luma row above the block.
+  int stacked_row_shift[2] = {0, 0};
   int threads = 1;
   GridRow rows[kMaxRowThreads][2];     // per thread, per lens
 };
@@ -235,6 +240,19 @@ const LayoutRun& run_at(const std::vector<LayoutRun>& runs, int pixel) {
   return runs.back();
 }
 
+// Stacked, the strip row of lens that output luma row `row` reads (for a
+// chroma row, its block's top luma row), within the strip.
+int stacked_strip_row(const DualLensPhotoStitcher& s, int lens, int row) {
+  return std::clamp(row - s.stacked_row_shift[lens], 0, s.geometry.strip_rows - 1);
+}
+
+void set_stacked_row_shifts(DualLensPhotoStitcher& s) {
+  for (const LayoutRun& run : s.luma_runs) {
+    if (run.lens != kNoLens) s.stacked_row_shift[run.lens] = run.begin - run.index;
+    if (run.fade_lens != kNoLens) s.stacked_row_shift[run.fade_lens] = run.begin - run.fade_index;
+  }
+}
+
 class FrameComposer {
  public:
   FrameComposer(DualLensPhotoStitcher& stitcher, const Yuv420View& source,
@@ -243,10 +261,11 @@ class FrameComposer {
     for (int lens = 0; lens < 2; ++lens) planes_[lens] = lens_planes(source, g_.source_width, lens);
   }
 
-  // Luma rows 2 p and 2 p + 1 and chroma row p for p in [begin, end).
+  // Luma rows 2 p and 2 p + 1 and chroma row p for p in [begin, end); an
+  // odd-height panorama's last chroma row has one luma row.
   void compose_rows(int begin, int end, int thread) {
     for (int pair = begin; pair < end; ++pair) {
-      for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+      for (int row = 2 * pair; row < 2 * pair + 2 && row < g_.output_height; ++row)
         compose(row, 1, s_.luma_runs, thread, LumaLine{output_.y + row * output_.y_stride});
       compose(pair, 2, s_.chroma_runs, thread,
               ChromaLine{output_.u + pair * output_.u_stride, output_.v + pair * output_.v_stride});
@@ -267,9 +286,11 @@ class FrameComposer {
     }
     const LayoutRun& run = run_at(runs, row);
     const int t = row - run.begin;
-    if (run.lens != kNoLens) lines[run.lens] = line(run.lens, (run.index + t) * scale, scale, thread);
+    if (run.lens != kNoLens)
+      lines[run.lens] = line(run.lens, stacked_strip_row(s_, run.lens, row * scale), scale, thread);
     if (run.fade_lens != kNoLens)
-      lines[run.fade_lens] = line(run.fade_lens, (run.fade_index + t) * scale, scale, thread);
+      lines[run.fade_lens] =
+          line(run.fade_lens, stacked_strip_row(s_, run.fade_lens, row * scale), scale, thread);
     compose_stacked_line(run, t, g_.output_width / scale, lines, out);
   }
 
@@ -302,7 +323,9 @@ void build_grids(DualLensPhotoStitcher& s, int spacing) {
 }
 
 bool make_layouts(DualLensPhotoStitcher& s) {
-  return make_dual_lens_photo_layouts(s.geometry, s.luma_runs, s.chroma_runs);
+  if (!make_dual_lens_photo_layouts(s.geometry, s.luma_runs, s.chroma_runs)) return false;
+  if (!s.geometry.side_by_side()) set_stacked_row_shifts(s);
+  return true;
 }
 
 // Rows at least as long as the planes, and every offset within 32 bits (the
@@ -312,8 +335,11 @@ bool valid_strides(const Planes& planes, int width, int height) {
   const auto fits = [](std::ptrdiff_t stride, int columns, int rows) {
     return stride >= columns && stride * rows <= std::numeric_limits<std::int32_t>::max();
   };
-  return fits(planes.y_stride, width, height) && fits(planes.u_stride, width / 2, height / 2) &&
-         fits(planes.v_stride, width / 2, height / 2);
+  const int chroma_columns = yuv420_chroma_side(width);
+  const int chroma_rows = yuv420_chroma_side(height);
+  return fits(planes.y_stride, width, height) &&
+         fits(planes.u_stride, chroma_columns, chroma_rows) &&
+         fits(planes.v_stride, chroma_columns, chroma_rows);
 }
 
 bool valid_options(const DualLensStitcherOptions& options) {
@@ -362,7 +388,7 @@ bool stitch_dual_lens_planes(DualLensPhotoStitcher* stitcher, const Yuv420View& 
       !valid_strides(output, g.output_width, g.output_height))
     return false;
   FrameComposer composer(*stitcher, source, output);
-  for_each_row_band(stitcher->geometry.output_height / 2, stitcher->threads,
+  for_each_row_band(yuv420_chroma_side(g.output_height), stitcher->threads,
                     [&composer](int begin, int end) {
                       composer.compose_rows(begin, end, begin == 0 ? 0 : 1);
                     });
@@ -377,10 +403,11 @@ bool stitch_dual_lens_rows(DualLensPhotoStitcher* stitcher, const Yuv420View& so
   const DualLensPhotoGeometry& g = stitcher->geometry;
   if (!valid_strides(source, g.source_width, g.source_height) ||
       !valid_strides(output, g.output_width, g.output_height) || first_row < 0 || rows < 0 ||
-      first_row % 2 != 0 || rows % 2 != 0 || first_row + rows > g.output_height)
+      first_row % 2 != 0 || first_row + rows > g.output_height ||
+      (rows % 2 != 0 && first_row + rows != g.output_height))
     return false;
   FrameComposer composer(*stitcher, source, output);
-  composer.compose_rows(first_row / 2, (first_row + rows) / 2, 0);
+  composer.compose_rows(first_row / 2, yuv420_chroma_side(first_row + rows), 0);
   return true;
 }
 
@@ -413,8 +440,11 @@ int dual_lens_source_rows_read(const DualLensPhotoStitcher* stitcher, int first_
     note(luma.lens, luma.index + row - luma.begin);
     note(luma.fade_lens, luma.fade_index + row - luma.begin);
     const LayoutRun& chroma = run_at(stitcher->chroma_runs, row / 2);
-    note(chroma.lens, 2 * (chroma.index + row / 2 - chroma.begin));
-    note(chroma.fade_lens, 2 * (chroma.fade_index + row / 2 - chroma.begin));
+    const int block_row = row - row % 2;
+    if (chroma.lens != kNoLens)
+      note(chroma.lens, stacked_strip_row(*stitcher, chroma.lens, block_row));
+    if (chroma.fade_lens != kNoLens)
+      note(chroma.fade_lens, stacked_strip_row(*stitcher, chroma.fade_lens, block_row));
   }
   // Positions are clamped to last_y; bilinear reads take the row below, and
   // two more rows cover the rounding of the grid's blends. A damaged

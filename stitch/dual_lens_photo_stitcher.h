@@ -29,8 +29,9 @@ struct DualLensStitcherOptions {
 
 // A stitcher for sources of source_width x source_height and panoramas of
 // output_width x output_height (the photo job passes W x W / 2 for both).
+// Heights may be odd (chroma rows rounded up, as yuv_planes.h lays them out).
 // nullptr for: no calibration, a source or panorama whose width is not twice
-// an even height or is wider than 65535, an orientation outside the four, a
+// its height or is wider than 65535, an orientation outside the four, a
 // curve selector other than 0, 1 or 2, more than 50 seam entries, a field of
 // view outside (0, 360] degrees, strips narrower than 2 pixels, options out
 // of range, or memory running out.
@@ -45,7 +46,7 @@ DualLensPhotoStitcher* create_dual_lens_stitcher(const DualLensCalibration* cali
                                                  const DualLensStitcherOptions& options);
 
 // Stitches source (packed planar YUV 4:2:0, source size) into output (packed
-// planar YUV 4:2:0 of output_width x output_height x 3 / 2 bytes), writing
+// planar YUV 4:2:0 of yuv420_size(output_width, output_height) bytes), writing
 // every byte. false, and nothing written, for a null argument. A stitcher
 // serves one call at a time (it keeps its row buffers); it may stitch any
 // number of frames.
@@ -58,7 +59,8 @@ bool stitch_dual_lens_frame(DualLensPhotoStitcher* stitcher, const std::uint8_t*
 bool stitch_dual_lens_planes(DualLensPhotoStitcher* stitcher, const Yuv420View& source,
                              const Yuv420Target& output);
 
-// Only the output rows [first_row, first_row + rows) (both even; chroma rows
+// Only the output rows [first_row, first_row + rows) (both even, or rows odd
+// for a band that ends on an odd-height panorama's last row; chroma rows
 // first_row / 2 on), on the calling thread alone: for a caller that hands
 // finished bands to an encoder while the next ones are made. The same
 // bytes as those rows of a whole-frame call. false, and nothing written,

@@ -33,6 +33,12 @@ inline constexpr int kJpegPropImageSize = 0x1001;
 inline constexpr int kJpegPropScale = 0x1003;
 // Decoder, get, pair: output width and height after downscaling (each >= 1).
 inline constexpr int kJpegPropOutputSize = 0x1006;
+// Decoder, get, pair: the damage met so far (a kJpegDamage kind) and the
+// image rows (as stored, before downscaling) decoded from intact data
+// before it; {kJpegDamageNone, image height} while none was met. Damage
+// makes jpeg_decode_rows fail with kJpegErrDecode: rows libjpeg would make
+// up (flat grey below a cut) are never delivered.
+inline constexpr int kJpegPropDamage = 0x1008;
 // Encoder, set / get: quality, clamped to 1..100 (default 85).
 inline constexpr int kJpegPropQuality = 0x2001;
 // Encoder, set: the APP1 payload written after "Exif" (value = bytes, size =
@@ -47,6 +53,11 @@ inline constexpr int kJpegPropDctVariant = 0x200C;
 // Exif APP1 (or the JFIF APP0); value = bytes, size = length, at most
 // kJpegMaxXmpPacket; length 0 removes it.
 inline constexpr int kJpegPropXmpPacket = 0x2010;
+
+// Kinds of damage reported by kJpegPropDamage.
+inline constexpr int kJpegDamageNone = 0;
+inline constexpr int kJpegDamageCutShort = 1;  // the file ends before the image's data do
+inline constexpr int kJpegDamageCorrupt = 2;   // a bad entropy code or a marker inside the data
 
 inline constexpr int kJpegDefaultQuality = 85;
 inline constexpr int kJpegMaxApp1Payload = 65535 - 2 - 4;
@@ -106,7 +117,7 @@ int jpeg_decoder_get(JpegDecoder* decoder, int id, void* value, int value_size);
 int jpeg_decoder_set(JpegDecoder* decoder, int id, const void* value, int value_size);
 // Decodes the next *rows luma rows into planes (planes point at the first of
 // them) and lowers *rows to the rows delivered: the rows that remain, or 0
-// after a failure. Every source is delivered as 4:2:0: a call writes the
+// after a failure (damage included: see kJpegPropDamage). Every source is delivered as 4:2:0: a call writes the
 // chroma rows that belong to its even luma rows, so a call starting at luma
 // row a writes chroma rows from ceil(a / 2) on. Luma rows are output-width
 // samples, chroma rows ceil(output-width / 2). reserved: pass 0 (ignored).

@@ -209,10 +209,40 @@ int allocate_band(JpegDecoder& decoder) {
   return kJpegOk;
 }
 
+// True when every coefficient of every component has had its last
+// successive-approximation pass (libjpeg's coef_bits all 0).
+bool progression_complete(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode || info.coef_bits == nullptr) return false;
+  for (int component = 0; component < info.num_components; ++component)
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (info.coef_bits[component][k] != 0) return false;
+  return true;
+}
+
+// A multi-scan stream is read whole while decoding starts; one that ends
+// between two scans lacks the later scans' detail in every row. A
+// progression that is complete lacks only its EOI marker.
+void note_missing_scans(JpegDecoder& decoder) {
+  JpegErrorManager& errors = decoder.errors;
+  if (errors.damage != kJpegDamageNone || !errors.hit_end_of_data ||
+      !jpeg_has_multiple_scans(&decoder.info) || progression_complete(decoder.info))
+    return;
+  errors.damage = kJpegDamageCutShort;
+  errors.intact_rows = static_cast<int>(decoder.info.image_height);
+}
+
+int damage_result(const JpegDecoder& decoder) {
+  return decoder.errors.damage == kJpegDamageNone ? kJpegOk : kJpegErrDecode;
+}
+
 int start(JpegDecoder& decoder) {
   configure_output(decoder);
   const int result = run_guarded(&decoder.errors, start_decompress, &decoder.info);
+  // A multi-scan stream cut inside the tables between two scans fails
+  // here; it is cut short all the same.
+  note_missing_scans(decoder);
   if (result != kJpegOk) return result;
+  if (const int damaged = damage_result(decoder); damaged != kJpegOk) return damaged;
   decoder.started = true;
   decoder.output_width = static_cast<int>(decoder.info.output_width);
   decoder.output_height = static_cast<int>(decoder.info.output_height);
@@ -293,7 +323,8 @@ int fill_scanline_band(JpegDecoder& decoder, int first_row) {
 
 int fill_next_band(JpegDecoder& decoder) {
   const int first_row = decoder.band_first_row + decoder.band_rows;
-  const int result = decoder.raw ? fill_raw_band(decoder) : fill_scanline_band(decoder, first_row);
+  int result = decoder.raw ? fill_raw_band(decoder) : fill_scanline_band(decoder, first_row);
+  if (result == kJpegOk) result = damage_result(decoder);
   if (result != kJpegOk) return result;
   decoder.band_first_row = first_row;
   decoder.band_rows = std::min(kBandRows, decoder.output_height - first_row);
@@ -367,6 +398,14 @@ int get_output_size(JpegDecoder& decoder, void* value) {
   return kJpegOk;
 }
 
+void get_damage(const JpegDecoder& decoder, void* value) {
+  const JpegErrorManager& errors = decoder.errors;
+  if (errors.damage == kJpegDamageNone)
+    put_pair(value, kJpegDamageNone, static_cast<int>(decoder.info.image_height));
+  else
+    put_pair(value, errors.damage, errors.intact_rows);
+}
+
 bool is_scale(std::int32_t scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
 
 }  // namespace
@@ -413,6 +452,10 @@ int jpeg_decoder_get(JpegDecoder* decoder, int id, void* value, int value_size) 
     case kJpegPropOutputSize:
       if (value_size != 8) return kJpegErrInvalidArgument;
       return get_output_size(*decoder, value);
+    case kJpegPropDamage:
+      if (value_size != 8) return kJpegErrInvalidArgument;
+      get_damage(*decoder, value);
+      return kJpegOk;
     default:
       return kJpegErrInvalidArgument;
   }

@@ -2,6 +2,7 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace stitch {
@@ -25,13 +26,37 @@ void exit_with_library_error(j_common_ptr info) {
   std::longjmp(manager->jump, 1);
 }
 
-// Warnings (corrupt data, a premature end) are not printed: the decoder
-// carries on, and the premature end is remembered for the header check.
+// Warnings after which libjpeg fills the rest of a scan with made-up data.
+// A premature end of file alone is not one of them: libjpeg reads ahead and
+// meets the end even when only the EOI marker is missing; it is the entropy
+// decoder running short of bits (JWRN_HIT_MARKER) that loses rows.
+bool loses_data(int message) {
+  return message == JWRN_HIT_MARKER || message == JWRN_HUFF_BAD_CODE ||
+         message == JWRN_ARITH_BAD_CODE || message == JWRN_MUST_RESYNC;
+}
+
+// Rows above the iMCU row being decoded: libjpeg decodes every scan by
+// iMCU rows of max_v_samp_factor blocks, whatever the scaling.
+int rows_before_current_imcu_row(j_decompress_ptr info) {
+  const long rows = static_cast<long>(info->input_iMCU_row) * info->max_v_samp_factor * DCTSIZE;
+  return static_cast<int>(std::min<long>(rows, info->image_height));
+}
+
+void note_damage(j_common_ptr info, JpegErrorManager& manager) {
+  if (manager.damage != kJpegDamageNone || !info->is_decompressor) return;
+  manager.damage = manager.hit_end_of_data ? kJpegDamageCutShort : kJpegDamageCorrupt;
+  manager.intact_rows = rows_before_current_imcu_row(reinterpret_cast<j_decompress_ptr>(info));
+}
+
+// Warnings are not printed: the decoder carries on. The premature end is
+// remembered for the header check, a loss of data for the decoder to fail.
 void note_message(j_common_ptr info, int level) {
   JpegErrorManager* manager = manager_of(info);
   if (level >= 0) return;
   manager->library.num_warnings++;
-  if (manager->library.msg_code == JWRN_JPEG_EOF) manager->hit_end_of_data = true;
+  const int message = manager->library.msg_code;
+  if (message == JWRN_JPEG_EOF) manager->hit_end_of_data = true;
+  if (loses_data(message)) note_damage(info, *manager);
 }
 
 void print_nothing(j_common_ptr) {}
@@ -49,6 +74,8 @@ jpeg_error_mgr* install_error_manager(JpegErrorManager* manager, int failure_cod
   manager->failure_code = failure_code;
   manager->code = kJpegOk;
   manager->hit_end_of_data = false;
+  manager->damage = kJpegDamageNone;
+  manager->intact_rows = 0;
   return library;
 }
 

@@ -19,6 +19,10 @@ struct JpegErrorManager {
   int failure_code;      // what a libjpeg error becomes (decode or encode failure)
   int code;              // the code of the last failure
   bool hit_end_of_data;  // libjpeg ran out of bytes and made up an EOI
+  // The first warning that means decoded rows are made up (kJpegDamage*),
+  // and the image rows decoded from intact data before it.
+  int damage;
+  int intact_rows;
 };
 
 // Sets up manager and returns the pointer for the codec object's err field.

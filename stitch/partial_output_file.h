@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 
 // An output file written under a temporary name next to its final path and
@@ -39,5 +41,24 @@ class PartialOutputFile {
   std::string temporary_path_;
   int error_ = 0;
 };
+
+// What a temporary file's name (".NAME.part-PID-N") tells: the final
+// file's name and the id of the process that writes it.
+struct PartialOutputName {
+  std::string final_name;
+  unsigned long writer = 0;
+};
+std::optional<PartialOutputName> parse_partial_output_name(const std::string& file_name);
+
+// Removes the temporary files in folder whose writer has died (a kill or a
+// crash runs no destructor). One whose writer still runs stays. The rest
+// are removed through release_when_unheld(final path, remove), which runs
+// remove while it holds the final name and returns false without running
+// it when another holds that name (a writer on another machine sharing
+// the folder, whose process id means nothing here).
+void remove_abandoned_partial_outputs(
+    const std::string& folder,
+    const std::function<bool(const std::string& final_path, const std::function<void()>& remove)>&
+        release_when_unheld);
 
 }  // namespace stitch

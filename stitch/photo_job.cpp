@@ -20,6 +20,7 @@
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/exif_rewrite.h"
 #include "stitch/jpeg_codec.h"
+#include "stitch/jpeg_damage.h"
 #include "stitch/map_math.h"
 #include "stitch/panorama_xmp.h"
 #include "stitch/partial_output_file.h"
@@ -35,6 +36,8 @@ namespace {
 
 // Why the output of this thread's last job could not be written.
 thread_local int last_output_error = 0;
+// What was wrong with the source of this thread's last job, in words.
+thread_local std::string last_failure_reason;
 
 constexpr int kDecodeStripRows = 16;
 // Single-lens frames are calibrated on a 1080-line reference; the converter
@@ -66,16 +69,22 @@ struct CaptureScope {
   ~CaptureScope() { clear_captured_app1(); }
 };
 
-// Planar YUV 4:2:0 of width x height in one block: Y, then U, then V.
+// Planar YUV 4:2:0 of width x height in one block: Y, then U, then V, laid
+// out as yuv_planes.h says (an odd height has a last chroma row of its own).
 struct Yuv420 {
   ZeroedPages data;
   int width = 0;
   int height = 0;
   std::size_t luma_size() const { return static_cast<std::size_t>(width) * height; }
-  std::size_t size() const { return luma_size() * 3 / 2; }
+  std::size_t size() const { return yuv420_size(width, height); }
   PlaneSet planes() const {
-    std::uint8_t* y = data.get();
-    return {y, y + luma_size(), y + luma_size() + luma_size() / 4, width, width / 2, width / 2};
+    const Yuv420Target packed = packed_yuv420(data.get(), width, height);
+    return {packed.y,
+            packed.u,
+            packed.v,
+            static_cast<int>(packed.y_stride),
+            static_cast<int>(packed.u_stride),
+            static_cast<int>(packed.v_stride)};
   }
 };
 
@@ -89,14 +98,14 @@ bool allocate_image(Yuv420& image, int width, int height) {
 int round_up_to_even(int value) { return value + (value & 1); }
 
 // The photo decoded strip by strip, as far as the stitching needs it. A
-// damaged strip leaves its rows as decoded (or zero), as a damaged photo
-// still makes a panorama. The stitching thread decodes what a band needs;
-// the encoding thread, while it waits for a band, decodes ahead.
+// strip that fails (a photo cut short or with corrupt data) ends the
+// decoding, and the job with it: a panorama made of the rows libjpeg
+// makes up would be a failure reported as success. The stitching thread
+// decodes what a band needs; the encoding thread, while it waits for a
+// band, decodes ahead.
 class StripDecoding {
  public:
-  // A decoder that cannot deliver even its first strip has nothing to make
-  // a panorama from: its code is the job's result rather than a black
-  // picture.
+  // Decodes the first strip; the decoder's code when it fails.
   int start(std::unique_ptr<std::FILE, FileCloser> file,
             std::unique_ptr<JpegDecoder, DecoderDeleter> decoder, int image_height,
             const Yuv420& image) {
@@ -105,11 +114,8 @@ class StripDecoding {
     decoder_ = std::move(decoder);
     remaining_ = image_height;
     planes_ = image.planes();
-    int rows = next_strip_rows();
-    const int result = jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
-    if (result != kJpegOk && rows == 0) return result;
-    advance(next_strip_rows());
-    return kJpegOk;
+    decode_next_strip();
+    return failure_;
   }
   // Decodes until `rows` rows from the top are there, or all of them.
   void decode_until(int rows) {
@@ -117,6 +123,21 @@ class StripDecoding {
     std::lock_guard guard(lock_);
     needed_.fetch_sub(1);
     while (remaining_ > 0 && decoded_ < rows) decode_next_strip();
+  }
+  // The decoder's code once a strip has failed, else kJpegOk.
+  int failure() {
+    std::lock_guard guard(lock_);
+    return failure_;
+  }
+  // The damage that made a strip fail, in words; empty when none did.
+  std::string damage_reason() {
+    std::lock_guard guard(lock_);
+    int damage[2] = {kJpegDamageNone, 0};
+    int size[2] = {0, 0};
+    if (jpeg_decoder_get(decoder_.get(), kJpegPropDamage, damage, 8) != kJpegOk ||
+        jpeg_decoder_get(decoder_.get(), kJpegPropImageSize, size, 8) != kJpegOk)
+      return std::string();
+    return describe_jpeg_damage(damage[0], damage[1], size[1]);
   }
   // One more strip unless all are decoded, another thread is decoding or
   // one waits to: false when it did nothing. Stepping back for a waiting
@@ -138,7 +159,11 @@ class StripDecoding {
   void decode_next_strip() {
     const int requested = next_strip_rows();
     int rows = requested;
-    jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
+    failure_ = jpeg_decode_rows(decoder_.get(), &planes_, 0, &rows);
+    if (failure_ != kJpegOk) {
+      remaining_ = 0;
+      return;
+    }
     advance(requested);
   }
   void advance(int rows) {
@@ -156,11 +181,13 @@ class StripDecoding {
   PlaneSet planes_{};
   int remaining_ = 0;
   int decoded_ = 0;
+  int failure_ = kJpegOk;
 };
 
 void clear_to_black(const Yuv420& image) {
   std::fill_n(image.data.get(), image.luma_size(), std::uint8_t{0});
-  std::fill_n(image.data.get() + image.luma_size(), image.luma_size() / 2, std::uint8_t{128});
+  std::fill_n(image.data.get() + image.luma_size(), image.size() - image.luma_size(),
+              std::uint8_t{128});
 }
 
 // The converter reads the single-lens record in whole reference pixels and
@@ -307,12 +334,16 @@ int start_decoding(const char* source_path, int camera_type, Yuv420& image,
       result != kJpegOk)
     return result;
   const int width = round_up_to_even(output_size[0]);
-  const int height = round_up_to_even(output_size[1]);
+  int height = round_up_to_even(output_size[1]);
   // A dual-lens photo holds two square lens images side by side; any other
-  // shape would put the second lens in the wrong place.
-  if (width > kMaxPanoramaWidth || height > kMaxPhotoHeight ||
-      (camera_type == kCameraDualLens && height != width / 2))
-    return kPhotoJobRefused;
+  // shape would put the second lens in the wrong place. Its source is
+  // W x W / 2, whose height may be odd (1922 x 961): rounding that up would
+  // make it one row too tall for its width.
+  if (camera_type == kCameraDualLens) {
+    if (height != width / 2 && output_size[1] != width / 2) return kPhotoJobRefused;
+    height = width / 2;
+  }
+  if (width > kMaxPanoramaWidth || height > kMaxPhotoHeight) return kPhotoJobRefused;
   if (!allocate_image(image, width, height)) return kPhotoJobRefused;
   frame_size_known(width);
   return decoding.start(std::move(source), std::move(decoder), image_size[1], image);
@@ -328,6 +359,7 @@ int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
                      PanoramaBands& bands) {
   if (calibration.camera_type == kCameraSingleLens) {
     decoding.decode_until(source.height);
+    if (const int failed = decoding.failure(); failed != kJpegOk) return failed;
     if (const int result = stitch_single_lens(calibration.single, source, orientation, panorama);
         result != kPhotoJobDone)
       return result;
@@ -346,7 +378,7 @@ int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
   const Yuv420Target to = packed_yuv420(panorama.data.get(), panorama.width, panorama.height);
   bands.make = [stitcher = stitcher.get(), &decoding, from, to](int first_row, int rows) {
     decoding.decode_until(dual_lens_source_rows_read(stitcher, first_row, rows));
-    return stitch_dual_lens_rows(stitcher, from, to, first_row, rows);
+    return decoding.failure() == kJpegOk && stitch_dual_lens_rows(stitcher, from, to, first_row, rows);
   };
   bands.help = [&decoding] { return decoding.decode_ahead(); };
   return kPhotoJobDone;
@@ -362,9 +394,12 @@ int photo_quality(int quality_selector) {
 
 int photo_output_error() { return last_output_error; }
 
+const std::string& photo_failure_reason() { return last_failure_reason; }
+
 int stitch_photo(const char* source_path, const char* output_path, int orientation,
                  int /*reserved*/, int quality_selector) {
   last_output_error = 0;
+  last_failure_reason.clear();
   CaptureScope capture;
   PhotoCalibration calibration;
   const int camera_type = read_photo_calibration(source_path, calibration);
@@ -385,14 +420,19 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
         if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held);
       },
       decoding);
-  if (decoded != kPhotoJobDone) return decoded;
+  if (decoded != kPhotoJobDone) {
+    last_failure_reason = decoding.damage_reason();
+    return decoded;
+  }
   DualLensStitcherPtr stitcher;
   Yuv420 panorama;
   PanoramaBands bands;
   if (const int result =
           prepare_panorama(calibration, source, decoding, held, making, stitcher, panorama, bands);
-      result != kPhotoJobDone)
+      result != kPhotoJobDone) {
+    last_failure_reason = decoding.damage_reason();
     return result;
+  }
 
   // The panorama is written under a temporary name and appears under its
   // own only when complete.
@@ -403,6 +443,11 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
   }
   if (const int result = encode_panorama(panorama, bands, quality_selector, output.file());
       result != kJpegOk) {
+    // A damaged source stops the bands; its code says why, not the encoder's.
+    if (const int failed = decoding.failure(); failed != kJpegOk) {
+      last_failure_reason = decoding.damage_reason();
+      return failed;
+    }
     // The encoder stops at the first write that fails; errno still holds why.
     if (std::ferror(output.file()) != 0) last_output_error = errno;
     return result;

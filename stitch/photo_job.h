@@ -1,6 +1,8 @@
 #pragma once
 // The photo converter: one camera JPEG in, one equirectangular panorama
 // JPEG out, synchronously on the caller's thread.
+#include <string>
+
 namespace stitch {
 
 // Quality selector: 0 gives JPEG quality 90, 1 gives 99, anything else 100.
@@ -30,6 +32,11 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
 // on this thread when it failed creating or writing its output; 0 after
 // any other end.
 int photo_output_error();
+
+// Why the source of the last stitch_photo on this thread was refused, in
+// words ("the photo is cut short: 412 of 1920 rows"); empty after a
+// success or any failure that is not the source's damage.
+const std::string& photo_failure_reason();
 
 // The JPEG quality of a selector.
 int photo_quality(int quality_selector);

@@ -198,9 +198,9 @@ void remap_row_pair(const SourcePhoto& photo, const FixedMapPoint* const map_row
                     const Yuv420Target& out, int columns, int rows) {
   for (int i = 0; i < 2 && 2 * pair + i < rows; ++i)
     remap_luma_row(photo, map_rows[i], columns, out.y + (2 * pair + i) * out.y_stride);
-  if (pair < rows / 2)
-    remap_chroma_row(photo, map_rows[0], columns / 2, out.u + pair * out.u_stride,
-                     out.v + pair * out.v_stride);
+  // An odd last luma row or column has chroma of its own.
+  remap_chroma_row(photo, map_rows[0], yuv420_chroma_side(columns), out.u + pair * out.u_stride,
+                   out.v + pair * out.v_stride);
 }
 
 bool valid_photo(const std::uint8_t* source, int width, int height) {

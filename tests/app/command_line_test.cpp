@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 using Action = PlayerCommandLine::Action;
@@ -20,6 +22,9 @@ TEST(PlayerCommandLine, FilesUrisAndOptions) {
       {{"/media/cam/IMG 1.JPG"}, Action::kPlayer, "/media/cam/IMG 1.JPG"},
       // What file managers pass: percent-encoded, possibly with localhost.
       {{"file:///media/cam/IMG%201%C3%A9.JPG"}, Action::kPlayer, "/media/cam/IMG 1é.JPG"},
+      // Escapes of bytes that are not UTF-8 (a Latin-1 card) keep those bytes.
+      {{"file:///media/cam/caf%E9%FF%FE.JPG"}, Action::kPlayer,
+       platform::DecodeFileName("/media/cam/caf\xE9\xFF\xFE.JPG")},
       {{"file://localhost/tmp/a.mp4"}, Action::kPlayer, "/tmp/a.mp4"},
       {{"file:/tmp/a.mp4"}, Action::kPlayer, "/tmp/a.mp4"},
       // A colon in a relative name is no scheme.

@@ -7,9 +7,11 @@
 #include <GL/glew.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <QTest>
 #include <QUrl>
@@ -116,10 +118,19 @@ class PlayerChrome : public testing::Test {
     Click(&window.bottomBar.OpenFileButton());
   }
   void DropOnWindow(const QStringList& files, QPoint at) {
-    QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+    QMimeData data;
     data.setUrls(urls);
+    Drop(data, at);
+  }
+  // A drop as a file manager makes it: the URI list's own bytes.
+  void DropUriList(const QByteArray& uriList, QPoint at) {
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    Drop(data, at);
+  }
+  void Drop(QMimeData& data, QPoint at) {
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -226,6 +237,21 @@ TEST_F(PlayerChrome, ADropOnTheIdleWindowOpensTheFirstFile) {
   EXPECT_EQ(window.currentPath, kDualVideo);
   EXPECT_TRUE(window.videoSurface.isVisible());
   EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+// A dropped file whose name is not UTF-8 (Latin-1 from an old card): the
+// URI's escapes name its bytes, and the file plays.
+TEST_F(PlayerChrome, ADroppedFileWhoseNameIsNotUtf8Plays) {
+  const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/drop-" + QByteArray::number(QCoreApplication::applicationPid());
+  const QByteArray bytes = folder + "/caf\xE9.mp4";
+  std::filesystem::create_directories(folder.toStdString());
+  std::filesystem::copy_file(QFile::encodeName(kDualVideo).toStdString(), bytes.toStdString());
+  DropUriList("file://" + bytes.toPercentEncoding("/") + "\r\n", QPoint(500, 300));
+  EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing || !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(window.player.State(), Playing);
+  EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
+  EXPECT_EQ(window.captionBar.FileTitle(), QString::fromUtf8("caf\uFFFD.mp4"));
+  std::filesystem::remove_all(folder.toStdString());
 }
 
 TEST_F(PlayerChrome, RefusesASixteenByNineFileAndNamesIt) {

@@ -8,11 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <filesystem>
 
 #include "app/application_names.h"
 #include "app/notify_player_window.h"
 #include "chrome/chrome_messages.h"
 #include "platform/dialog_service.h"
+#include "platform/text_encoding.h"
 #include "player/player_notifications.h"
 #include "support/process_holdings.h"
 #include "support/scoped_env.h"
@@ -152,6 +155,31 @@ TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
   EXPECT_FALSE(window.videoSurface.isVisible());
 }
 
+// A video cut before its index (moov last, as ffmpeg writes it) has lost
+// whatever it carried; the refusal names the damage.
+TEST_F(PlayerWindow, RefusesACutVideoAsDamaged) {
+  QFile whole(QString(NIVARO_TEST_MEDIA_DIR) + "/plain_320x180.mp4");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const qsizetype moovAt = bytes.lastIndexOf("moov") - 4;
+  ASSERT_GT(moovAt, bytes.size() / 2) << "the index is expected after the media data";
+  QTemporaryDir folder;
+  const QString cut = folder.path() + "/cut.mp4";
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes.left(bytes.size() / 2)) > 0);
+  file.close();
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(cut);
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(dialogs.messageBoxes[0].text,
+            QString("This file is damaged or incomplete: it ends at byte %1 of %2.")
+                .arg(bytes.size() / 2)
+                .arg(moovAt));
+  EXPECT_TRUE(window.notQualified);
+  EXPECT_EQ(window.player.State(), Idle);
+}
+
 TEST_F(PlayerWindow, AFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   const QString missing = QString(NIVARO_TEST_MEDIA_DIR) + "/no such file.mp4";
   CVideoPlayerDlg window;
@@ -181,6 +209,36 @@ TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
   EXPECT_TRUE(window.isStill);
   EXPECT_TRUE(dialogs.messageBoxes.empty());
   EXPECT_TRUE(window.player.Renderer()->State().initialised);
+}
+
+// A panorama photo cut short would show a sphere grey below the cut: it is
+// refused with a box that says how much of it is there.
+TEST_F(PlayerWindow, ACutPhotoIsRefusedNamingItsIntactRows) {
+  QFile whole(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_800x400.jpg");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray photo = whole.readAll();
+  QTemporaryDir folder;
+  const QString cut = folder.path() + "/cut.jpg";
+  QFile file(cut);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(photo.left(photo.size() / 2)), photo.size() / 2);
+  file.close();
+  CVideoPlayerDlg window;
+  window.show();
+  window.OpenAtStart(cut);
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  const QString text = dialogs.messageBoxes[0].text;
+  const QString start = "This file is damaged or incomplete: the photo is cut short: ";
+  const QString end = " of 400 rows.";
+  ASSERT_TRUE(text.startsWith(start) && text.endsWith(end)) << text.toStdString();
+  bool number = false;
+  const int rows = text.mid(start.size(), text.size() - start.size() - end.size()).toInt(&number);
+  EXPECT_TRUE(number) << text.toStdString();
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 400);
+  EXPECT_TRUE(window.notQualified);
+  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_EQ(window.player.State(), Idle);
 }
 
 // Photos are renamed (.jpeg, upper case, no extension at all): the window
@@ -214,6 +272,44 @@ TEST_F(PlayerWindow, KnowsAStillFromAVideoByItsContentNotItsName) {
     } else {
       EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
     }
+  }
+}
+
+// Names that are not UTF-8 (Latin-1 from an old card, bytes 0xFF 0xFE), as
+// the command line and a drop's file:// URI give them, open as the files
+// they name; only the title shows U+FFFD.
+TEST_F(PlayerWindow, OpensFilesWhoseNamesAreNotUtf8) {
+  QTemporaryDir folder;
+  const QByteArray media = QByteArray(NIVARO_TEST_MEDIA_DIR) + "/";
+  const QByteArray folderBytes = QFile::encodeName(folder.path()) + "/";
+  const struct {
+    const char* source;
+    QByteArray name;
+    bool still;
+  } cases[] = {{"pano_800x400.jpg", "\xFF\xFE.jpg", true},
+               {"pano_640x320.mp4", "caf\xE9.mp4", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toHex().toStdString());
+    const QByteArray bytes = folderBytes + c.name;
+    ASSERT_TRUE(std::filesystem::copy_file((media + c.source).toStdString(), bytes.toStdString()));
+    const QUrl uri = QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"));
+    for (const QString& path :
+         {platform::DecodeFileName(bytes), platform::LocalFileOfUrl(uri)}) {
+      dialogs.messageBoxes.clear();
+      CVideoPlayerDlg window;
+      window.show();
+      window.OpenAtStart(path);
+      ASSERT_TRUE(WaitUntil(
+          [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); }));
+      EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
+      EXPECT_EQ(window.isStill, c.still);
+      if (!c.still) EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+      EXPECT_TRUE(window.windowTitle().startsWith(
+          platform::DisplayText(platform::DecodeFileName(c.name)) + QString::fromUtf8(" \u2013 ")))
+          << window.windowTitle().toStdString();
+      EXPECT_FALSE(window.windowTitle().contains(QChar(0xDC00 + 0xE9)));
+    }
+    std::filesystem::remove(bytes.toStdString());  // QTemporaryDir cannot name it
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/file_bytes.h"
+#include "support/mp4_faststart.h"
 #include "support/shell.h"
 
 namespace {
@@ -188,7 +189,60 @@ TEST_F(ConvertFaults, ASourceCutWhileItConvertsFailsCleanly) {
       Run(source, WhileConverting("truncate -s " + std::to_string(half) + " \"$source\""), &messages);
   EXPECT_EQ(status, 1);
   EXPECT_NE(messages.find(source + ": Failed to convert(errno="), std::string::npos) << messages;
+  // The source's index was read before the cut: the reads that fail are
+  // named as the source's damage.
+  EXPECT_NE(messages.find(source + ": Failed to convert(errno=-1011): the video is damaged or "
+                                   "incomplete\n"),
+            std::string::npos)
+      << messages;
   EXPECT_TRUE(fs::is_empty(Out()));
+}
+
+// A camera video cut short (as a copy to a full card leaves it) or with its
+// index lost is refused naming the damage, not as a file of another camera,
+// and before any conversion starts; the moov-first copy shows that a cut
+// file whose calibration is still readable is refused as well.
+TEST_F(ConvertFaults, ADamagedVideoIsRefusedAsDamaged) {
+  const std::string original = testing_support::read_text(Sim("dual_video_960x480_6s.mp4"));
+  const std::string moovFirst = testing_support::faststart(original);
+  const std::size_t half = original.size() / 2;
+  const std::size_t moovAt = original.rfind("moov") - 4;
+  std::string moovRenamed = original;
+  moovRenamed.replace(moovAt + 4, 4, "free");
+  std::string stcoRenamed = original;
+  stcoRenamed.replace(stcoRenamed.rfind("stco"), 4, "xxxx");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;  // empty: converted
+  } cases[] = {
+      {"moov_first.mp4", moovFirst, ""},
+      {"cut.mp4", original.substr(0, half),
+       "it ends at byte " + std::to_string(half) + " of " + std::to_string(moovAt)},
+      {"moov_first_cut.mp4", moovFirst.substr(0, half),
+       "it ends at byte " + std::to_string(half) + " of " + std::to_string(original.size())},
+      {"no_moov.mp4", moovRenamed, "it has no index (moov box)"},
+      {"no_chunk_offsets.mp4", stcoRenamed, "its index (moov box) is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = (folder_ / c.name).string();
+    testing_support::write_bytes(source, testing_support::Bytes(c.bytes.begin(), c.bytes.end()));
+    std::string messages;
+    const int status = Run(source,
+                           "exec \"$convert\" --no-progress --quality low --output-dir \"$out\" "
+                           "\"$source\"",
+                           &messages);
+    if (c.message.empty()) {
+      EXPECT_EQ(status, 0) << messages;
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(messages, "nivaro-convert: " + source +
+                              ": This file is damaged or incomplete: " + c.message + ".\n");
+      EXPECT_TRUE(fs::is_empty(Out()));
+    }
+    for (const auto& entry : fs::directory_iterator(Out())) fs::remove(entry.path());
+  }
 }
 
 // A removed file stays readable to whoever has it open: the conversion

@@ -115,6 +115,28 @@ TEST_F(ConvertPhotos, AFileThatCannotBeReadIsReportedWithTheSystemsReason) {
   EXPECT_TRUE(fs::is_empty(folder_ / "out"));
 }
 
+// A camera photo cut short converts to nothing: the failure names how
+// much of the photo is there, where a panorama grey below the cut would
+// have been reported as a success.
+TEST_F(ConvertPhotos, ACutPhotoIsRefusedNamingItsIntactRows) {
+  const testing_support::Bytes photo = testing_support::read_bytes(Sim("converter_dual_0.jpg"));
+  const std::string cut = (folder_ / "cut.jpg").string();
+  testing_support::write_bytes(cut, testing_support::Bytes(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)));
+  const ProgramRun run = Convert("--output-dir " + OutDir() + " " + quoted(cut));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  const std::string start = "nivaro-convert: " + cut +
+                            ": This stitching is failed. (code 32776): the photo is cut short: ";
+  const std::string end = " of 1440 rows\n";
+  ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+  ASSERT_GT(run.err.size(), start.size() + end.size()) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+  const int rows = std::stoi(run.err.substr(start.size()));
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 1440);
+  EXPECT_TRUE(fs::is_empty(folder_ / "out"));
+}
+
 // Phones, card readers and file managers rename photos: a camera photo is
 // known by its content, so under .jpeg or .JPG it has its type and size and
 // gives the very panorama it gives under its own name.
@@ -131,7 +153,8 @@ TEST_F(ConvertPhotos, ACameraPhotoRenamedIsStillAPhoto) {
   std::string expected;
   for (const std::string& name : names)
     expected += "{\"path\": \"" + (folder_ / name).string() +
-                "\", \"camera_type\": 1, \"width\": 1440, \"height\": 1080, \"spherical\": false}\n";
+                "\", \"camera_type\": 1, \"width\": 1440, \"height\": 1080, \"spherical\": false, "
+                "\"projection\": null, \"metadata\": []}\n";
   EXPECT_EQ(info.out, expected);
 
   const ProgramRun run = Convert("--output-dir " + OutDir() + renamed + " " + quoted(source));
@@ -195,6 +218,29 @@ TEST_F(ConvertPhotos, TwoConvertersOnOneFolderTakeTwoNames) {
   EXPECT_GT(first.size(), 10000u);
   EXPECT_EQ(first.substr(first.size() - 2), "\xFF\xD9");
   EXPECT_EQ(first, testing_support::read_text(Out("converter_dual_0_Nivaro360_1.jpg")));
+}
+
+// Names from old cards, archives and shares need not be UTF-8: the file is
+// found by its bytes, the output is named from those bytes and printed as
+// them (a script reads it back), and only the JSON text shows U+FFFD.
+TEST_F(ConvertPhotos, NamesThatAreNotUtf8ConvertByTheirBytes) {
+  const std::string names[] = {"caf\xE9", "\xFF\xFE"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const fs::path source = folder_ / (name + ".jpg");
+    fs::copy_file(Sim("converter_dual_0.jpg"), source);
+    const ProgramRun run = Convert("--no-progress --output-dir " + OutDir() + " " + quoted(source.string()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Out(name + "_Nivaro360_0.jpg") + "\n");
+    EXPECT_TRUE(fs::is_regular_file(Out(name + "_Nivaro360_0.jpg")));
+    const ProgramRun info = Convert("--info " + quoted(source.string()));
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"camera_type\": 2, \"width\": 2880, \"height\": 1440"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find(name == "caf\xE9" ? "caf\xEF\xBF\xBD.jpg\"" : "/\xEF\xBF\xBD\xEF\xBF\xBD.jpg\""),
+              std::string::npos)
+        << info.out;
+  }
 }
 
 TEST_F(ConvertPhotos, TellsItsVersion) {

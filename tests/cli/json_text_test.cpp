@@ -19,4 +19,11 @@ TEST(JsonString, EscapesWhatJsonNeedsAndKeepsUtf8) {
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << text;
 }
 
+TEST(JsonStringArray, SeparatesAndEscapesItems) {
+  EXPECT_EQ(JsonStringArray({}), "[]");
+  EXPECT_EQ(JsonStringArray({"v1"}), "[\"v1\"]");
+  EXPECT_EQ(JsonStringArray({"v1", "a\"b", std::string("\xff", 1)}),
+            "[\"v1\", \"a\\\"b\", \"\xEF\xBF\xBD\"]");
+}
+
 }  // namespace

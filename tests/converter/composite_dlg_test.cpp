@@ -18,6 +18,7 @@
 #include <QTest>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,9 @@
 #include <thread>
 
 #include "converter/output_directory_setting.h"
+#include "libconvert/numbered_frames.h"
 #include "platform/dialog_service.h"
+#include "platform/text_encoding.h"
 #include "stitch/spherical.h"
 #include "support/scoped_env.h"
 #include "support/screenshot.h"
@@ -268,6 +271,35 @@ TEST_F(ConverterWindow, TakesARenamedCameraPhotoAsAPhoto) {
   EXPECT_EQ(Outputs(), QStringList({"IMG_0001_Nivaro360_0.jpg", "IMG_0002_Nivaro360_0.jpg"}));
 }
 
+// Names from old cards and shares that are not UTF-8 (Latin-1, bytes
+// 0xFF 0xFE) convert: the photo is read and the panorama written by the
+// name's bytes, and only the name box shows U+FFFD.
+TEST_F(ConverterWindow, ConvertsPhotosWhoseNamesAreNotUtf8) {
+  const QByteArray names[] = {"caf\xE9", "\xFF\xFE"};
+  Open();
+  for (const QByteArray& name : names) {
+    SCOPED_TRACE(name.toHex().toStdString());
+    const QByteArray source = QFile::encodeName(root.path()) + "/" + name + ".jpg";
+    ASSERT_TRUE(std::filesystem::copy_file((kSim + "/converter_single_0.jpg").toStdString(),
+                                           source.toStdString()));
+    Add(platform::DecodeFileName(source));
+    EXPECT_TRUE(window->m_bPhoto);
+    const QString shownName = platform::DisplayText(platform::DecodeFileName(name));
+    EXPECT_EQ(window->outputNameBox.text(), shownName + "_Nivaro360_0.jpg");
+    dialogs.messageBoxes.clear();
+    Click(window->startButton);
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+    EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+    const std::string made = QFile::encodeName(output).toStdString() + name.toStdString() + "_Nivaro360_0.jpg";
+    ASSERT_TRUE(std::filesystem::is_regular_file(made)) << "named by the source's bytes";
+    const QString copy = output + "made.jpg";
+    std::filesystem::rename(made, copy.toStdString());
+    EXPECT_LT(DifferenceToTheScene(copy, kSim + "/converter_single_0"), kSceneBound);
+    QFile::remove(copy);
+    std::filesystem::remove(source.toStdString());  // QTemporaryDir cannot name it
+  }
+}
+
 TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
   // A panorama this system made: stitched already.
   QProcess convert;
@@ -285,6 +317,17 @@ TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
 
   // A file gone since it was chosen: the system's reason.
   const QString gone = root.path() + "/gone.jpg";
+  // A camera video cut short: its index, and the calibration in it, is lost.
+  QFile whole(kSim + "/dual_video_960x480_6s.mp4");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray camera = whole.readAll();
+  const QString cut = root.path() + "/cut.mp4";
+  QFile cutFile(cut);
+  ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly) && cutFile.write(camera.left(camera.size() / 2)) > 0);
+  cutFile.close();
+  const QString cutText = QString("This file is damaged or incomplete: it ends at byte %1 of %2.")
+                              .arg(camera.size() / 2)
+                              .arg(camera.lastIndexOf("moov") - 4);
 
   Open();
   const struct {
@@ -294,6 +337,7 @@ TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
                {kMedia + "/plain_320x180.mp4", kNotQualified},
                {plainPhoto, kNotQualified},
                {kSim + "/single_video_no_type.mp4", kNotQualified},
+               {cut, cutText},
                {gone, "Cannot open \"" + gone + "\": No such file or directory."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -455,6 +499,41 @@ TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
   EXPECT_EQ(window->outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
   EXPECT_TRUE(window->addButton.isEnabled()) << "settings unlocked";
   EXPECT_TRUE(dialogs.messageBoxes.empty());
+}
+
+// The markers are on the preview's timeline, the player's, which shows the
+// wait of a video that starts late (here 2 s before a 4 s video at 60
+// frames a second, each showing its number): 50 to 100 percent keeps what
+// the preview shows from 3 s to 6 s, frames 60 to 239.
+TEST_F(ConverterWindow, TheMarkersKeepTheFramesThePreviewShowsBetweenThem) {
+  using testing_support::command_output;
+  using testing_support::quoted;
+  const std::string scene = (root.path() + "/numbered_scene.mp4").toStdString();
+  const std::string late = (root.path() + "/numbered_late.mp4").toStdString();
+  int status = -1;
+  command_output("ffmpeg -nostdin -v error -y -f lavfi -i " +
+                     quoted(std::string("color=black:size=512x256:rate=60:duration=4,format=gray,") +
+                            convert_test::kNumberStripes) +
+                     " -c:v libx264 -qp 0 -preset ultrafast " + quoted(scene),
+                 &status);
+  ASSERT_EQ(status, 0);
+  command_output(std::string(NIVARO_TEST_BINARY_DIR) +
+                     "/nivaro-camera-sim --kind dual --media video --size 640x320 --duration 4"
+                     " --fps 60 --scene-size 512x256 --first-timestamp 2 --scene " +
+                     quoted(scene) + " --output " + quoted(late),
+                 &status);
+  ASSERT_EQ(status, 0);
+  Open();
+  AddVideo(QString::fromStdString(late));
+  ASSERT_EQ(window->preview.MediaLength(), 6000) << "the player's timeline holds the wait";
+  testing_support::DragRangeThumb(window->preview.rangeSlider, true, 50);
+  ASSERT_EQ(window->preview.RangeStart(), 50);
+  Click(window->startButton);
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+  EXPECT_EQ(convert_test::frame_numbers((output + "numbered_late_Nivaro360_0.mp4").toStdString()),
+            convert_test::frames_from(60, convert_test::kNumberedLastFrame));
 }
 
 TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {

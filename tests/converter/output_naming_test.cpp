@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -105,6 +106,39 @@ TEST_F(OutputReservationTest, ALockLeftByADeadConverterIsTakenOverAndCleared) {
     const OutputReservation reservation = Reserve("a.mp4");
     EXPECT_EQ(reservation.path(), Dir() + "a_Nivaro360_0.mp4");
     EXPECT_TRUE(reservation.held());
+  }
+  EXPECT_FALSE(Exists(".a_Nivaro360_0.mp4.lock"));
+}
+
+// The id of a process that has ended, as a killed converter's is.
+std::string EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return std::to_string(child);
+}
+
+TEST_F(OutputReservationTest, APartialOutputOfADeadConverterIsClearedByTheNextOne) {
+  const std::string dead = EndedProcess();
+  const std::string alive = std::to_string(::getpid());
+  const OutputReservation elsewhere = Reserve("b.mp4");  // another converter's job, running
+  ASSERT_TRUE(elsewhere.held());
+  // What a converter killed while writing leaves: its lock and its part.
+  Touch(".a_Nivaro360_0.mp4.lock");
+  Touch(QString::fromStdString(".a_Nivaro360_0.mp4.part-" + dead + "-0"));
+  Touch(QString::fromStdString(".other_Nivaro360_3.mp4.part-" + dead + "-1"));
+  Touch(QString::fromStdString(".b_Nivaro360_0.mp4.part-" + dead + "-0"));
+  Touch(QString::fromStdString(".c_Nivaro360_0.mp4.part-" + alive + "-0"));
+  {
+    const OutputReservation reservation = Reserve("a.mp4");
+    EXPECT_EQ(reservation.path(), Dir() + "a_Nivaro360_0.mp4");
+    EXPECT_TRUE(reservation.held());
+    EXPECT_FALSE(Exists(".a_Nivaro360_0.mp4.part-" + dead + "-0")) << "the dead one's, under this name";
+    EXPECT_FALSE(Exists(".other_Nivaro360_3.mp4.part-" + dead + "-1")) << "the dead one's, another name";
+    EXPECT_FALSE(Exists(".other_Nivaro360_3.mp4.lock")) << "clearing leaves no lock of its own";
+    EXPECT_TRUE(Exists(".b_Nivaro360_0.mp4.part-" + dead + "-0")) << "its name is held by a running job";
+    EXPECT_TRUE(Exists(".c_Nivaro360_0.mp4.part-" + alive + "-0")) << "its writer runs";
   }
   EXPECT_FALSE(Exists(".a_Nivaro360_0.mp4.lock"));
 }

@@ -29,6 +29,32 @@ TEST(VideoJobArguments, TimesOfTheTrimmedRange) {
   }
 }
 
+// A player's timeline of a video that starts late shows the wait first: the
+// range's times count from the video's first frame, the wait left out.
+TEST(VideoJobArguments, TimesOfARangeOnATimelineWithALead) {
+  struct Case {
+    int start, end;
+    std::int64_t length, lead;
+    const char* startText;
+    const char* durationText;
+  };
+  const Case cases[] = {
+      {0, 100, 6000, 2000, "00:00:00", "00:00:04"},
+      {50, 100, 6000, 2000, "00:00:01", "00:00:03"},
+      {25, 75, 6000, 2000, "00:00:00", "00:00:02.500"},  // begins in the wait
+      {10, 20, 6000, 2000, "00:00:00", "00:00:00"},      // all of it in the wait
+      {10, 20, 65000, 0, "00:00:06.500", "00:00:06.500"},  // no lead: the plain range
+      {50, 100, 6000, -500, "00:00:03", "00:00:03"},       // no such thing as a negative wait
+  };
+  for (const Case& c : cases) {
+    const TrimTimes times = TrimTimesOf(c.start, c.end, c.length, c.lead);
+    const std::string of = std::to_string(c.start) + "-" + std::to_string(c.end) + " of " +
+                           std::to_string(c.length) + " after " + std::to_string(c.lead);
+    EXPECT_EQ(times.start, c.startText) << of;
+    EXPECT_EQ(times.duration, c.durationText) << of;
+  }
+}
+
 TEST(VideoJobArguments, EachQualityHasItsColumn) {
   const TrimTimes times{"00:00:06", "00:00:06"};
   const Strings head = {"ffmpeg", "-d", "-ss", "00:00:06", "-i", "in.mp4", "-t", "00:00:06", "-b:v"};

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "libconvert/convert_test_support.h"
+#include "libconvert/numbered_frames.h"
+#include "mediainfo/media_length.h"
 #include "support/process_holdings.h"
 
 namespace {
@@ -208,6 +210,9 @@ TEST_F(VideoJobTest, FailedRunsReadInTheConvertersWords) {
   }
   EXPECT_TRUE(folder_.entries().empty());
   EXPECT_EQ(VideoJobFailureText(CONVERT_ERR_WRITE), "Failed to convert(errno=-1008).");
+  // A source that ends early is named as the fault.
+  EXPECT_EQ(VideoJobFailureText(CONVERT_ERR_INPUT_READ),
+            "Failed to convert(errno=-1011): the video is damaged or incomplete");
 }
 
 TEST_F(VideoJobTest, AStopBeforeTheLibraryRegisteredItsRunStillStops) {
@@ -354,6 +359,21 @@ TEST_F(VideoJobTest, RunsTheRangeAndSettingsOfThePostTime) {
   EXPECT_EQ(arguments[7], "00:00:01") << "duration: half of 2 s";
   EXPECT_EQ(arguments[9], "4096k") << "the Low column";
   EXPECT_NEAR(probe_duration(outcome.outputPath), 1.0, 0.1);
+}
+
+// The converter window's range is on the preview's timeline, which shows a
+// late video's wait before its first frame (6 s for a 4 s video that starts
+// at 2 s): 50 to 100 percent is 3 s to 6 s there, frames 60 to 239.
+TEST_F(VideoJobTest, ARangeOnAPlayersTimelineKeepsTheFramesShownThere) {
+  VideoJob job(gate::Library(), owner_);
+  const std::string source = "numbered_late_640x320.mp4";
+  VideoJobInputs inputs = Inputs(source, 1, 6000);
+  inputs.leadMs = mediainfo::QueryVideoLeadMs(media(source));
+  inputs.startPercent = 50;
+  ASSERT_TRUE(job.Post(inputs));
+  const VideoJobOutcome outcome = owner_.WaitForOutcome();
+  ASSERT_EQ(outcome.end, VideoJobEnd::kConverted) << outcome.message;
+  EXPECT_EQ(frame_numbers(outcome.outputPath), frames_from(60, kNumberedLastFrame));
 }
 
 TEST_F(VideoJobTest, AClosingOwnerStopsTheRunAndHearsNothing) {

@@ -50,6 +50,34 @@ camera single_still_1280x720.mp4 "${single[@]}" --media video --size 1280x720 --
   --audio --crf 8
 truth single_still_1280x720.mp4 1280x640 "${single[@]}" --frame-size 1280x720
 
+# Frame numbers burnt in, for trims: eight stripes, the lowest bit leftmost,
+# white for 1 (4 s at 60 frames a second). A scene with them makes the same
+# camera video with its timestamps starting at 0 and at 2 s (an empty edit,
+# as editors write; the sound's priming then starts a little earlier), both
+# with sound and the encoder's B-frame edit list. An ordinary video with
+# them, cut by a stream copy at 1.5 s, starts with an edit list that drops
+# the frames before the cut.
+numbers="geq=lum='if(mod(floor(N/pow(2\,floor(X*8/W)))\,2)\,235\,16)'"
+numbered_video() {  # numbered_video NAME SIZE FILTERS ENCODER-ARGS...
+  local name=$1 size=$2 filters=$3; shift 3
+  fresh "$name" && return 0
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi \
+    -i "color=black:size=$size:rate=60:duration=4,$filters" -c:v libx264 "$@" "$out/.$name"
+  mv "$out/.$name" "$out/$name"
+}
+numbered_video numbered_scene.mp4 512x256 "format=gray,$numbers" -qp 0 -preset ultrafast
+numbered=(--kind dual --media video --size 640x320 --duration 4 --fps 60 --audio
+          --scene "$out/numbered_scene.mp4" --scene-size 512x256)
+camera numbered_640x320.mp4 "${numbered[@]}"
+camera numbered_late_640x320.mp4 "${numbered[@]}" --first-timestamp 2
+numbered_video numbered_plain_640x320.mp4 640x320 "format=yuv420p,$numbers:cb=128:cr=128" \
+  -preset veryfast -crf 18
+if ! fresh numbered_cut_640x320.mp4; then
+  ffmpeg -nostdin -hide_banner -loglevel error -y -ss 1.5 -i "$out/numbered_plain_640x320.mp4" \
+    -c copy "$out/.numbered_cut_640x320.mp4"
+  mv "$out/.numbered_cut_640x320.mp4" "$out/numbered_cut_640x320.mp4"
+fi
+
 # Not a camera file: an ordinary video.
 if ! fresh plain_320x160.mp4; then
   ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi \

@@ -1,14 +1,19 @@
 // nivaro-convert on camera videos, as a user runs it: the output path on
-// standard output, progress on standard error, and Ctrl-C ending the
-// command with status 1, "stopped" and no output left.
+// standard output, progress on standard error, and Ctrl-C, a kill or a
+// closed terminal ending the command with status 1, "stopped" and no output
+// left; what a killed converter left is cleared by the next one.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "convert_test_support.h"
 
@@ -32,16 +37,16 @@ bool Hold(pid_t pgid, pid_t pid, int& status) {
 
 // Interrupts pid, then lets the held group go on: the interrupt is the first
 // thing its conversions see.
-void InterruptAndRelease(pid_t pgid, pid_t pid) {
-  kill(pid, SIGINT);
+void InterruptAndRelease(pid_t pgid, pid_t pid, int signal_number = SIGINT) {
+  kill(pid, signal_number);
   kill(-pgid, SIGCONT);
 }
 
-// Runs nivaro-convert with arguments; with interrupt set it sends SIGINT as
+// Runs nivaro-convert with arguments; with a signal given it sends it as
 // soon as the command shows its first progress (so the conversion is under
 // way however slowly the machine starts it).
 CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFolder& folder,
-                       bool interrupt = false) {
+                       int interrupt = 0, const std::function<bool()>& ready = nullptr) {
   const std::string out_file = folder.file("stdout.txt");
   const std::string err_file = folder.file("stderr.txt");
   const pid_t child = fork();
@@ -70,13 +75,14 @@ CommandRun run_convert(const std::vector<std::string>& arguments, const OutputFo
         break;
       }
       const Bytes err = read_bytes(err_file);
-      if (std::string(err.begin(), err.end()).find('%') != std::string::npos) break;
+      if (std::string(err.begin(), err.end()).find('%') != std::string::npos && (!ready || ready()))
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Held while the signal is sent, so the run is stopped partway however
     // fast the machine converts the rest.
     if (!ended) ended = !Hold(child, child, status);
-    if (!ended) InterruptAndRelease(child, child);
+    if (!ended) InterruptAndRelease(child, child, interrupt);
   }
   CommandRun run;
   if (!ended) waitpid(child, &status, 0);
@@ -114,16 +120,68 @@ TEST(NivaroConvertVideo, CtrlCEndsTheCommandWithNothingLeft) {
   // begun.
   const CommandRun run = run_convert({"--jobs", "1", "--quality", "high", "--output-dir", outputs.string(),
                                media("dual_still_1280x640.mp4"), media("dual_640x320.mp4")},
-                              folder, true);
+                              folder, SIGINT);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::is_empty(outputs));
 }
 
-// Ctrl-C sent to a batch's own process alone (as a script's kill would) is
+// A kill, a shutdown (SIGTERM) and a closed terminal or a logout (SIGHUP)
+// stop a video as Ctrl-C does.
+TEST(NivaroConvertVideo, TermAndHangUpEndTheCommandAsCtrlCDoes) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const OutputFolder folder;
+    const fs::path outputs = fs::path(folder.path()) / "out";
+    fs::create_directories(outputs);
+    const CommandRun run = run_convert({"--jobs", "1", "--quality", "high", "--output-dir", outputs.string(),
+                                        media("dual_still_1280x640.mp4")},
+                                       folder, signal_number);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(outputs)) << "no output, partial file or lock is left";
+  }
+}
+
+// SIGKILL leaves no chance to clear up: the next converter writing into the
+// folder removes the partial output and the lock of the dead one.
+TEST(NivaroConvertVideo, WhatAKilledConverterLeftIsClearedByTheNextRun) {
+  const OutputFolder folder;
+  const fs::path outputs = fs::path(folder.path()) / "out";
+  fs::create_directories(outputs);
+  // Killed once its partial output is there beside its lock.
+  const auto writing = [&] {
+    for (const auto& entry : fs::directory_iterator(outputs))
+      if (entry.path().filename().string().find(".part-") != std::string::npos) return true;
+    return false;
+  };
+  const CommandRun killed = run_convert({"--jobs", "1", "--quality", "high", "--output-dir", outputs.string(),
+                                         media("dual_still_1280x640.mp4")},
+                                        folder, SIGKILL, writing);
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  const auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(outputs)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> after_kill = left();
+  ASSERT_EQ(after_kill.size(), 2u) << "the dead converter's lock and partial output";
+  EXPECT_EQ(after_kill[0], ".dual_still_1280x640_Nivaro360_0.mp4.lock");
+  EXPECT_EQ(after_kill[1].rfind(".dual_still_1280x640_Nivaro360_0.mp4.part-", 0), 0u) << after_kill[1];
+  const CommandRun next = run_convert({"--quality", "low", "--output-dir", outputs.string(),
+                                       media("dual_640x320.mp4")},
+                                      folder);
+  ASSERT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(left(), std::vector<std::string>{"dual_640x320_Nivaro360_0.mp4"});
+}
+
+// A stop sent to a batch's own process alone (as a script's kill would) is
 // passed on: both running videos stop, and nothing is left of either.
-TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
+void ExpectEveryVideoOfABatchStoppedBy(int signal_number) {
+  SCOPED_TRACE(strsignal(signal_number));
   const OutputFolder folder;
   const fs::path outputs = fs::path(folder.path()) / "out";
   fs::create_directories(outputs);
@@ -135,7 +193,7 @@ TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
   if (batch == 0) {
     dup2(open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
     dup2(open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-    // A process group of its own: the SIGINT below reaches the batch alone.
+    // A process group of its own: the signal below reaches the batch alone.
     setpgid(0, 0);
     execl(NIVARO_CONVERT, NIVARO_CONVERT, "--jobs", "2", "--quality", "high", "--output-dir",
           outputs.c_str(), media("dual_still_1280x640.mp4").c_str(), second.c_str(), nullptr);
@@ -155,7 +213,7 @@ TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
   int status = 0;
   ASSERT_TRUE(Hold(batch, batch, status)) << "the batch ended before it was held";
   ASSERT_EQ(partials(), 2) << "both videos are still converting, held";
-  InterruptAndRelease(batch, batch);
+  InterruptAndRelease(batch, batch, signal_number);
   ASSERT_EQ(waitpid(batch, &status, 0), batch);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
   const Bytes err = read_bytes(err_file);
@@ -163,6 +221,12 @@ TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) {
   EXPECT_NE(messages.find("dual_still_1280x640.mp4: stopped"), std::string::npos) << messages;
   EXPECT_NE(messages.find("second.mp4: stopped"), std::string::npos) << messages;
   EXPECT_TRUE(fs::is_empty(outputs)) << "no output, partial file or lock is left";
+}
+
+TEST(NivaroConvertVideo, CtrlCStopsEveryVideoOfABatch) { ExpectEveryVideoOfABatchStoppedBy(SIGINT); }
+
+TEST(NivaroConvertVideo, TermAndHangUpStopEveryVideoOfABatch) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) ExpectEveryVideoOfABatchStoppedBy(signal_number);
 }
 
 TEST(NivaroConvertVideo, ReportsAVideoThatIsNoCameraFile) {

@@ -87,6 +87,22 @@ TEST_F(NonAsciiPath, OpensThemUnderACharacterTypeThatIsNotUtf8) {
   EXPECT_FALSE(CharacterTypeIsUtf8());
 }
 
+// Names that are not UTF-8 (Latin-1 from an old card, bytes 0xFF 0xFE) are
+// opened by their bytes, in a UTF-8 locale and in one that is not.
+TEST_F(NonAsciiPath, OpensFilesWhoseNamesAreNotUtf8) {
+  const fs::path folder = video_.parent_path();
+  const fs::path latin1Video = folder / "caf\xE9.mp4";
+  const fs::path bytesPhoto = folder / "\xFF\xFE.jpg";
+  fs::copy_file(video_, latin1Video);
+  fs::copy_file(photo_, bytesPhoto);
+  for (const char* characterType : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(characterType);
+    ASSERT_NE(std::setlocale(LC_CTYPE, characterType), nullptr);
+    EXPECT_EQ(QueryMediaSize(Wide(latin1Video), false), (MediaSize{640, 320}));
+    EXPECT_EQ(QueryMediaSize(Wide(bytesPhoto), true), (MediaSize{800, 400}));
+  }
+}
+
 TEST(Utf8Locale, SwitchesOnlyTheCallingThreadForItsScope) {
   const std::string saved = std::setlocale(LC_CTYPE, nullptr);
   ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);

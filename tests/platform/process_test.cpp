@@ -2,6 +2,7 @@
 // mapped pages, Ctrl-C, terminals and libraries beside the program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -96,6 +97,60 @@ TEST(InterruptScope, TurnsCtrlCIntoAFlagForItsScope) {
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// What asks a converter to end: Ctrl-C, a kill or a shutdown, a closed
+// terminal or a logout. Each stops the scope's job and nothing else; the
+// handling before the scope comes back after it, and nohup is respected.
+volatile sig_atomic_t seenByTheHandlerBefore = 0;
+extern "C" void RecordSignal(int signal_number) { seenByTheHandlerBefore = signal_number; }
+
+TEST(InterruptScope, EverySignalThatAsksToEndIsAFlagForItsScope) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    struct sigaction recording {};
+    recording.sa_handler = RecordSignal;
+    sigemptyset(&recording.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(signal_number, &recording, &before), 0);
+    seenByTheHandlerBefore = 0;
+    {
+      platform::InterruptScope scope;
+      ::raise(signal_number);
+      EXPECT_TRUE(scope.Requested());
+      EXPECT_EQ(seenByTheHandlerBefore, 0) << "taken over inside the scope";
+    }
+    ::raise(signal_number);
+    EXPECT_EQ(seenByTheHandlerBefore, signal_number) << "handled as before once the scope ends";
+    sigaction(signal_number, &before, nullptr);
+  }
+  // Started with nohup, a job outlives its terminal.
+  struct sigaction ignoring {};
+  ignoring.sa_handler = SIG_IGN;
+  sigemptyset(&ignoring.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(sigaction(SIGHUP, &ignoring, &before), 0);
+  {
+    platform::InterruptScope scope;
+    ::raise(SIGHUP);
+    EXPECT_FALSE(scope.Requested()) << "an ignored SIGHUP stays ignored";
+  }
+  struct sigaction after {};
+  sigaction(SIGHUP, &before, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+TEST(Process, AProcessRunsUntilItHasEnded) {
+  EXPECT_TRUE(platform::ProcessRunning(platform::ProcessId()));
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(platform::ProcessRunning(static_cast<unsigned long>(child))) << "not yet reaped";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(platform::ProcessRunning(static_cast<unsigned long>(child)));
+  EXPECT_FALSE(platform::ProcessRunning(0)) << "0 names no process";
+  EXPECT_FALSE(platform::ProcessRunning(1ul << 40)) << "beyond any process id";
 }
 
 TEST(Terminal, AFileIsNoTerminal) {

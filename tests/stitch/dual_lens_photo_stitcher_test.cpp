@@ -109,9 +109,10 @@ TEST(DualLensPhotoStitcher, RefusesWhatItCannotStitch) {
   const Case cases[] = {
       {"no calibration", nullptr, 1920, 960, 1920, 960, 0, {}},
       {"output not 2:1", &good, 1920, 960, 1920, 1080, 0, {}},
-      {"output odd height", &good, 1920, 960, 1922, 961, 0, {}},
+      {"output odd height, not 2:1", &good, 1920, 960, 1920, 961, 0, {}},
+      {"output one row", &good, 1920, 960, 2, 1, 0, {}},
       {"source not 2:1", &good, 1920, 1080, 1920, 960, 0, {}},
-      {"source odd height", &good, 1922, 961, 1920, 960, 0, {}},
+      {"source odd height, not 2:1", &good, 1920, 961, 1920, 960, 0, {}},
       {"zero size", &good, 0, 0, 1920, 960, 0, {}},
       {"negative size", &good, 1920, 960, -1920, -960, 0, {}},
       {"absurd size", &good, 1920, 960, 2 * 65536, 65536, 0, {}},
@@ -915,6 +916,84 @@ TEST(DualLensPhotoStitcher, WritesEveryByteTheSameWayOnAnyThreadsStridesAndBands
     EXPECT_TRUE(before == padded_out);
     // The padding is left alone.
     EXPECT_EQ(target.y[width], 3);
+  }
+}
+
+// Photos of an odd height (1922 x 961 and 1926 x 963: a last chroma row
+// for one luma row, and chroma planes one column wider than twice the
+// strips' chroma rows): every byte is written, bands ending on the odd last
+// row give the whole frame's bytes, and the last chroma row and column show
+// the lenses' colour like every other, not a fill or a neighbour's plane.
+TEST(DualLensPhotoStitcher, StitchesOddHeightsToTheirLastRowAndColumn) {
+  for (const int width : {1922, 1926}) {
+    const int h = width / 2;
+    Yuv420Image source = test::smooth_photo(width, h, 5);
+    std::fill_n(source.u(), source.chroma_size(), std::uint8_t{90});
+    std::fill_n(source.v(), source.chroma_size(), std::uint8_t{170});
+    for (const PhotoOrientation orientation : kOrientations) {
+      SCOPED_TRACE(std::to_string(width) + " wide, orientation " +
+                   std::to_string(static_cast<int>(orientation)));
+      auto stitcher = stitcher_for(calibration(), width, width, orientation, {8, 2});
+      ASSERT_NE(stitcher, nullptr);
+      const Yuv420Image a = stitched(stitcher.get(), source, width, 0x00);
+      const Yuv420Image b = stitched(stitcher.get(), source, width, 0xff);
+      ASSERT_EQ(a.chroma_height(), (h + 1) / 2);
+      EXPECT_TRUE(a.bytes == b.bytes) << "every byte written";
+      for (int r = 0; r < a.chroma_height(); ++r)
+        for (int c = 0; c < a.chroma_width(); ++c)
+          ASSERT_TRUE(a.chroma_u(r, c) == 90 && a.chroma_v(r, c) == 170)
+              << "chroma row " << r << ", column " << c;
+      // Bands of 32 rows, the last of them one row high.
+      Yuv420Image banded(width, h, 0x11, 0x22);
+      const Yuv420Target whole = packed_yuv420(banded.bytes.data(), width, h);
+      const Yuv420View packed_source = packed_yuv420<const std::uint8_t>(source.bytes.data(), width, h);
+      for (int first = 0; first < h; first += 32) {
+        const int rows = std::min(32, h - first);
+        ASSERT_LE(dual_lens_source_rows_read(stitcher.get(), first, rows), h);
+        ASSERT_TRUE(stitch_dual_lens_rows(stitcher.get(), packed_source, whole, first, rows)) << first;
+      }
+      EXPECT_TRUE(banded.bytes == a.bytes) << "bands";
+      // An odd band anywhere else would split a chroma row.
+      EXPECT_FALSE(stitch_dual_lens_rows(stitcher.get(), packed_source, whole, 0, 31));
+      EXPECT_FALSE(stitch_dual_lens_rows(stitcher.get(), packed_source, whole, h - 1, 2));
+    }
+  }
+}
+
+// A chroma sample is read where its block's top-left luma pixel is, also in
+// the lower strip of a stacked panorama of odd height, whose rows are an odd
+// number of strip rows away from their output rows. The source's luma tells
+// the chroma row each source row belongs to, its chroma its own row: away
+// from the cross-fade the luma of a block's top-left pixel (bilinear,
+// between its chroma row and the next) is that chroma row's value or one
+// more.
+TEST(DualLensPhotoStitcher, ReadsChromaAtItsBlocksTopLeftInOddStackedPanoramas) {
+  const int width = 1922, h = width / 2;
+  const auto row_value = [](int chroma_row) { return 20 + chroma_row % 200; };
+  Yuv420Image source(width, h);
+  for (int r = 0; r < h; ++r) std::fill_n(source.y() + r * width, width, row_value(r / 2));
+  for (int r = 0; r < source.chroma_height(); ++r)
+    std::fill_n(source.u() + r * source.chroma_width(), source.chroma_width(), row_value(r));
+  for (const PhotoOrientation orientation :
+       {PhotoOrientation::kDegrees90, PhotoOrientation::kDegrees270}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    auto stitcher = stitcher_for(calibration(200, 1, 0), width, width, orientation, {1, 1});
+    ASSERT_NE(stitcher, nullptr);
+    const Yuv420Image out = stitched(stitcher.get(), source, width);
+    long checked = 0, misread = 0;
+    for (int p = 0; p < out.chroma_height(); ++p) {
+      if (std::abs(2 * p - h / 2) < 40) continue;  // the cross-fade
+      for (int c = 0; c < out.chroma_width(); ++c) {
+        const int step = out.luma(2 * p, 2 * c) - out.chroma_u(p, c);
+        if (std::abs(step) > 50) continue;  // where the values wrap round
+        ++checked;
+        if (step != 0 && step != 1) ++misread;
+      }
+    }
+    std::printf("orientation %d: %ld of %ld chroma samples misread\n", static_cast<int>(orientation),
+                misread, checked);
+    ASSERT_GT(checked, static_cast<long>(out.chroma_size()) * 3 / 4);
+    EXPECT_LT(misread, checked / 200);
   }
 }
 

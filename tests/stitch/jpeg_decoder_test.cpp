@@ -271,21 +271,74 @@ TEST(JpegDecoderDamage, EveryCutInsideTheHeadersFailsCreation) {
   }
 }
 
-TEST(JpegDecoderDamage, ACutInsideTheScanStillDeliversEveryRow) {
+// A stream that ends inside its scan data, or whose data hold a marker,
+// fails: libjpeg would go on and make up flat grey rows. The rows before
+// the damage are the intact stream's, and the damage names how many.
+TEST(JpegDecoderDamage, ACutOrCorruptScanFailsAndNamesTheIntactRows) {
   for (bool progressive : {false, true}) {
     const Bytes jpeg = libjpeg_source(spec_of(80, 70, JCS_YCbCr, 2, 2, progressive));
+    const jpeg_test::CodecDecode whole = codec_decode_bytes(jpeg);
+    ASSERT_EQ(whole.damage[0], stitch::kJpegDamageNone);
+    ASSERT_EQ(whole.damage[1], 70);
     const std::size_t scan = jpeg_test::scan_data_offset(jpeg);
-    for (std::size_t cut : {scan, scan + 1, scan + 50, (scan + jpeg.size()) / 2, jpeg.size() - 2}) {
-      SCOPED_TRACE((progressive ? "progressive, cut at " : "baseline, cut at ") +
-                   std::to_string(cut));
-      const Bytes head(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(cut));
-      const jpeg_test::CodecDecode decoded = codec_decode_bytes(head);
+    const std::size_t middle = (scan + jpeg.size()) / 2;
+    Bytes marked = jpeg;  // an RST marker where none may be
+    marked[middle] = 0xFF;
+    marked[middle + 1] = 0xD3;
+    struct Case {
+      const char* name;
+      Bytes stream;
+      int damage;
+    };
+    const Case cases[] = {
+        {"cut at the scan", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(scan + 1)),
+         stitch::kJpegDamageCutShort},
+        {"cut halfway", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(middle)),
+         stitch::kJpegDamageCutShort},
+        {"a marker halfway", marked, stitch::kJpegDamageCorrupt},
+    };
+    for (const Case& c : cases) {
+      // Halfway through a progressive stream may be a table between scans.
+      if (progressive && c.damage == stitch::kJpegDamageCorrupt) continue;
+      SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + c.name);
+      const jpeg_test::CodecDecode decoded = codec_decode_bytes(c.stream);
       ASSERT_EQ(decoded.create_result, stitch::kJpegOk);
+      ASSERT_FALSE(decoded.results.empty());
+      EXPECT_EQ(decoded.results.back(), stitch::kJpegErrDecode);
+      EXPECT_EQ(decoded.damage[0], c.damage);
+      const int intact = decoded.damage[1];
+      // Whole iMCU rows; a progressive stream that lacks its later scans
+      // has every row, without their detail.
+      if (progressive && intact == 70) {
+        EXPECT_EQ(c.damage, stitch::kJpegDamageCutShort);
+      } else {
+        EXPECT_EQ(intact % 16, 0) << intact;
+      }
+      EXPECT_LE(intact, progressive ? 70 : 69);
       int delivered = 0;
       for (int rows : decoded.strips) delivered += rows;
-      EXPECT_EQ(delivered, 70);
-      for (int result : decoded.results) EXPECT_EQ(result, stitch::kJpegOk);
+      EXPECT_LE(delivered, intact);
+      // What was delivered is the intact stream's picture, for a baseline
+      // stream row by row (a progressive one is read whole first).
+      if (!progressive && c.stream.size() > scan + 1) {
+        EXPECT_GT(intact, 0);
+      }
+      for (int row = 0; row < delivered; ++row)
+        for (int x = 0; x < 80; ++x)
+          ASSERT_EQ(decoded.image.y[static_cast<std::size_t>(row) * 80 + x],
+                    whole.image.y[static_cast<std::size_t>(row) * 80 + x])
+              << "row " << row;
+      // The decoder stays failed.
+      EXPECT_EQ(decoded.strips.back(), 0);
     }
+    // Only the EOI marker missing: every row is there.
+    const jpeg_test::CodecDecode no_eoi =
+        codec_decode_bytes(Bytes(jpeg.begin(), jpeg.end() - 2));
+    int delivered = 0;
+    for (int rows : no_eoi.strips) delivered += rows;
+    EXPECT_EQ(delivered, 70) << (progressive ? "progressive" : "baseline");
+    for (int result : no_eoi.results) EXPECT_EQ(result, stitch::kJpegOk);
+    EXPECT_EQ(no_eoi.damage[0], stitch::kJpegDamageNone);
   }
 }
 
@@ -331,14 +384,24 @@ TEST(JpegDecoderDamage, UndecodableSamplingIsRefusedAtCreation) {
 
 // Thousands of scans would keep the decoder busy for nothing; a repeated
 // scan is only a warning to libjpeg, so a hundred of them still decode.
+// The first scan (DC, first pass) is repeated: it sets its coefficients
+// afresh each time, where a repeated refinement scan reads as corrupt data.
 TEST(JpegDecoderDamage, AStreamOfEndlessScansIsRefused) {
   const Bytes jpeg = libjpeg_source(spec_of(32, 32, JCS_YCbCr, 2, 2, true));
-  std::size_t last_sos = 0;
-  for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last_sos = i;
-  }
-  ASSERT_GT(last_sos, 0u);
-  const Bytes last_scan(jpeg.begin() + static_cast<std::ptrdiff_t>(last_sos), jpeg.end() - 2);
+  std::size_t first_sos = 0;
+  while (first_sos + 1 < jpeg.size() && !(jpeg[first_sos] == 0xFF && jpeg[first_sos + 1] == 0xDA))
+    ++first_sos;
+  ASSERT_LT(first_sos + 4, jpeg.size());
+  // The scan ends at the first marker after its header that is neither a
+  // stuffed byte nor a restart marker.
+  std::size_t scan_end = first_sos + 2 + (std::size_t{jpeg[first_sos + 2]} << 8 | jpeg[first_sos + 3]);
+  while (scan_end + 1 < jpeg.size() &&
+         !(jpeg[scan_end] == 0xFF && jpeg[scan_end + 1] != 0 &&
+           (jpeg[scan_end + 1] < 0xD0 || jpeg[scan_end + 1] > 0xD7)))
+    ++scan_end;
+  ASSERT_LT(scan_end, jpeg.size() - 2);
+  const Bytes last_scan(jpeg.begin() + static_cast<std::ptrdiff_t>(first_sos),
+                        jpeg.begin() + static_cast<std::ptrdiff_t>(scan_end));
   for (const auto& [repeats, expected_rows, expected_result] :
        {std::tuple{100, 32, stitch::kJpegOk}, std::tuple{600, 0, stitch::kJpegErrDecode}}) {
     SCOPED_TRACE(repeats);
@@ -420,11 +483,12 @@ TEST(JpegDecoderMemory, AbsurdFrameSizesCostNoMoreThanABand) {
         // Progressive streams need libjpeg's whole-image coefficients: the
         // decoder's memory cap refuses them.
         EXPECT_EQ(result, stitch::kJpegErrNoMemory);
-        EXPECT_EQ(rows, 0);
       } else {
-        EXPECT_EQ(result, stitch::kJpegOk);
-        EXPECT_EQ(rows, 16);
+        // The band was allocated and decoding began; the few bytes of scan
+        // run out in the first band, which is refused as cut short.
+        EXPECT_EQ(result, stitch::kJpegErrDecode);
       }
+      EXPECT_EQ(rows, 0);
       EXPECT_GT(CountingAllocator::calls, 0);
       EXPECT_LT(CountingAllocator::largest, 48u * 65536u);
     }

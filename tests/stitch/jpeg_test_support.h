@@ -338,6 +338,7 @@ struct CodecDecode {
   Yuv image;
   std::vector<int> strips;   // rows delivered by each call
   std::vector<int> results;  // result of each call
+  std::int32_t damage[2] = {-1, -1};  // kJpegPropDamage after the last call
 };
 
 // Decodes a file in strips of strip_rows as the photo job does, moving the
@@ -366,6 +367,7 @@ inline CodecDecode codec_decode(const std::string& path, int strip_rows = 16) {
     planes.v += static_cast<std::ptrdiff_t>(chroma_rows) * planes.v_stride;
     row += rows;
   }
+  stitch::jpeg_decoder_get(handle.decoder, stitch::kJpegPropDamage, out.damage, 8);
   return out;
 }
 

@@ -79,4 +79,13 @@ for orientation in 0 90 180 270; do
   make "converter_single_${orientation}_truth.ppm" "${single_camera[@]}" \
     --orientation "$orientation" --media panorama --size 1440x720 --frame-size 1440x1080 \
     --coverage "$out/converter_single_${orientation}_mask.pgm"
+  # Dual-lens photos of odd heights (2:1, as the camera makes them): the last
+  # chroma row covers one luma row.
+  for size in 1922x961 1926x963; do
+    make "converter_dual_${size}_$orientation.jpg" "${dual_camera[@]}" \
+      --orientation "$orientation" --media photo --size "$size" --quality 100
+    make "converter_dual_${size}_${orientation}_truth.ppm" "${dual_camera[@]}" \
+      --orientation "$orientation" --media panorama --size "$size" \
+      --coverage "$out/converter_dual_${size}_${orientation}_mask.pgm"
+  done
 done

@@ -2,8 +2,10 @@
 // or absent, and never over a file that is already there or appears
 // meanwhile.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,6 +94,74 @@ TEST_F(PartialOutput, AnUncommittedFileLeavesNothing) {
   stitch::PartialOutputFile nowhere;
   EXPECT_FALSE(nowhere.create(path("missing-folder/out.jpg")));
   EXPECT_FALSE(nowhere.commit());
+}
+
+TEST(PartialOutputName, TellsTheFinalNameAndTheWriter) {
+  struct Case {
+    const char* file_name;
+    const char* final_name;  // nullptr: not a temporary file's name
+    unsigned long writer;
+  };
+  const Case cases[] = {
+      {".a_Nivaro360_0.mp4.part-4242-0", "a_Nivaro360_0.mp4", 4242},
+      {".x.part-1-2.jpg.part-7-13", "x.part-1-2.jpg", 7},  // the last mark counts
+      {"a.mp4.part-4242-0", nullptr, 0},                   // not hidden: a user's file
+      {"..part-4242-0", nullptr, 0},                       // no final name
+      {".a.mp4.part-4242", nullptr, 0},
+      {".a.mp4.part--0", nullptr, 0},
+      {".a.mp4.part-4242-0.mp4", nullptr, 0},
+      {".a.mp4.part-+4242-0", nullptr, 0},
+      {".a.mp4.part-99999999999999999999999-0", nullptr, 0},
+      {".a.mp4.lock", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    const auto parsed = stitch::parse_partial_output_name(c.file_name);
+    ASSERT_EQ(parsed.has_value(), c.final_name != nullptr);
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->final_name, c.final_name);
+    EXPECT_EQ(parsed->writer, c.writer);
+  }
+}
+
+// The id of a process that has ended.
+unsigned long ended_process() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return static_cast<unsigned long>(child);
+}
+
+TEST_F(PartialOutput, WhatADeadWriterLeftIsRemovedWhenItsNameIsFree) {
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".b.mp4.part-" + alive + "-0",  // still being written
+      ".c.mp4.part-" + dead + "-0",   // its name held elsewhere
+      "d.mp4.part-" + dead + "-0",    // a user's file
+      "a.mp4",
+  };
+  for (const std::string& name : kept) write_bytes(path(name), Bytes{1});
+  write_bytes(path(".a.mp4.part-" + dead + "-0"), Bytes(4096, 7));
+  fs::create_directory(path(".e.mp4.part-" + dead + "-0"));  // not a file
+  std::vector<std::string> asked;
+  stitch::remove_abandoned_partial_outputs(
+      folder_.string(), [&](const std::string& final_path, const std::function<void()>& remove) {
+        asked.push_back(final_path);
+        if (final_path == path("c.mp4")) return false;
+        remove();
+        return true;
+      });
+  std::vector<std::string> left = entries();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".e.mp4.part-" + dead + "-0");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{path("a.mp4"), path("c.mp4")}))
+      << "only names whose writer is gone are looked at";
 }
 
 }  // namespace

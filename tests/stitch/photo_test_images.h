@@ -27,10 +27,11 @@ struct Yuv420Image {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   }
   std::size_t chroma_size() const {
-    return static_cast<std::size_t>(width / 2) * static_cast<std::size_t>(height / 2);
+    return static_cast<std::size_t>(chroma_width()) * static_cast<std::size_t>(chroma_height());
   }
-  int chroma_width() const { return width / 2; }
-  int chroma_height() const { return height / 2; }
+  // Rounded up, as yuv420_size lays the planes out.
+  int chroma_width() const { return yuv420_chroma_side(width); }
+  int chroma_height() const { return yuv420_chroma_side(height); }
 
   std::uint8_t* y() { return bytes.data(); }
   std::uint8_t* u() { return bytes.data() + luma_size(); }

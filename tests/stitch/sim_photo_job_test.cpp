@@ -16,6 +16,7 @@
 #include "sim_test_support.h"
 #include "tiff_test_support.h"
 #include "stitch/calibration.h"
+#include "stitch/jpeg_codec.h"
 #include "stitch/photo_job.h"
 #include "stitch/spherical.h"
 #include "support/file_bytes.h"
@@ -100,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GroundTruthCase{"dual", 0}, GroundTruthCase{"dual", 90},
                     GroundTruthCase{"dual", 180}, GroundTruthCase{"dual", 270},
                     GroundTruthCase{"single", 0}, GroundTruthCase{"single", 90},
-                    GroundTruthCase{"single", 180}, GroundTruthCase{"single", 270}),
+                    GroundTruthCase{"single", 180}, GroundTruthCase{"single", 270},
+                    // Odd heights: 4k + 1 and 4k + 3 rows (chroma rows odd and even).
+                    GroundTruthCase{"dual_1922x961", 0}, GroundTruthCase{"dual_1922x961", 90},
+                    GroundTruthCase{"dual_1922x961", 180}, GroundTruthCase{"dual_1922x961", 270},
+                    GroundTruthCase{"dual_1926x963", 0}, GroundTruthCase{"dual_1926x963", 90},
+                    GroundTruthCase{"dual_1926x963", 180}, GroundTruthCase{"dual_1926x963", 270}),
     [](const testing::TestParamInfo<GroundTruthCase>& param) {
       return std::string(param.param.camera) + "_" + std::to_string(param.param.orientation);
     });
@@ -291,7 +297,7 @@ TEST_F(PhotoJob, AbsurdFrameSizesAreRefusedBeforeAnyPictureMemory) {
   }
 }
 
-TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeadersButNotInItsScan) {
+TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeaders) {
   const Bytes photo = read_bytes(media("converter_single_0.jpg"));
   const std::vector<Segment> segments = jpeg_segments(photo);
   ASSERT_EQ(segments.back().marker, 0xDA);
@@ -304,14 +310,65 @@ TEST_F(PhotoJob, ATruncatedPhotoFailsInItsHeadersButNotInItsScan) {
   EXPECT_NE(result, 0);
   EXPECT_NE(result, stitch::kPhotoJobNoCalibration);
   EXPECT_FALSE(fs::exists(headers_pano));
-  // Cut halfway through the scan: what was decoded still makes a panorama.
-  const std::string in_scan = output("cut_scan.jpg");
-  write_bytes(in_scan, Bytes(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(photo.size() / 2)));
-  const std::string scan_pano = output("cut_scan_pano.jpg");
-  ASSERT_EQ(stitch::stitch_photo(in_scan.c_str(), scan_pano.c_str(), 0, 0, 2), 0);
-  const sim_test::Picture panorama = sim_test::decode_jpeg(scan_pano);
-  EXPECT_EQ(panorama.width, 1440);
-  EXPECT_EQ(panorama.height, 720);
+}
+
+// A camera photo cut short (a card pulled out, a copy broken off) or with
+// a marker inside its data: libjpeg would fill the rest with flat grey and
+// the panorama would be grey below the cut. Refused instead, naming how
+// many rows are intact, with nothing left in the folder.
+TEST_F(PhotoJob, ACutOrCorruptPhotoIsRefusedWithItsIntactRows) {
+  struct Source {
+    const char* camera;
+    int height;
+  };
+  for (const Source source : {Source{"converter_single_0.jpg", 1080}, Source{"converter_dual_0.jpg", 1440}}) {
+    SCOPED_TRACE(source.camera);
+    const Bytes photo = read_bytes(media(source.camera));
+    const std::size_t scan = jpeg_segments(photo).back().offset;
+    int previous_rows = -1;
+    for (int percent : {10, 50, 90}) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      const std::size_t cut = scan + (photo.size() - scan) * static_cast<std::size_t>(percent) / 100;
+      const std::string source_path = output("cut.jpg");
+      write_bytes(source_path, Bytes(photo.begin(), photo.begin() + static_cast<std::ptrdiff_t>(cut)));
+      const std::string panorama = output("cut_pano.jpg");
+      EXPECT_EQ(stitch::stitch_photo(source_path.c_str(), panorama.c_str(), 0, 0, 2),
+                stitch::kJpegErrDecode);
+      const std::string prefix = "the photo is cut short: ";
+      const std::string suffix = " of " + std::to_string(source.height) + " rows";
+      const std::string& reason = stitch::photo_failure_reason();
+      ASSERT_EQ(reason.rfind(prefix, 0), 0u) << reason;
+      ASSERT_GT(reason.size(), prefix.size() + suffix.size()) << reason;
+      ASSERT_EQ(reason.substr(reason.size() - suffix.size()), suffix) << reason;
+      const int rows = std::stoi(reason.substr(prefix.size()));
+      // Later cuts keep more rows, and never all of them.
+      EXPECT_GT(rows, previous_rows);
+      EXPECT_LT(rows, source.height);
+      previous_rows = rows;
+      EXPECT_EQ(folder_entries(), std::vector<std::string>{"cut.jpg"});
+    }
+    // A restart marker where the stream has none: corrupt data.
+    Bytes marked = photo;
+    const std::size_t middle = (scan + photo.size()) / 2;
+    marked[middle] = 0xFF;
+    marked[middle + 1] = 0xD5;
+    const std::string source_path = output("marked.jpg");
+    write_bytes(source_path, marked);
+    const std::string panorama = output("marked_pano.jpg");
+    EXPECT_EQ(stitch::stitch_photo(source_path.c_str(), panorama.c_str(), 0, 0, 2),
+              stitch::kJpegErrDecode);
+    EXPECT_EQ(stitch::photo_failure_reason().rfind("the photo's data are corrupt from row ", 0), 0u)
+        << stitch::photo_failure_reason();
+    EXPECT_FALSE(fs::exists(panorama));
+    fs::remove(source_path);
+    fs::remove(output("cut.jpg"));
+  }
+  // Only the EOI marker missing: every row is there, and the job succeeds.
+  const Bytes photo = read_bytes(media("converter_dual_0.jpg"));
+  const std::string no_eoi = output("no_eoi.jpg");
+  write_bytes(no_eoi, Bytes(photo.begin(), photo.end() - 2));
+  EXPECT_EQ(stitch::stitch_photo(no_eoi.c_str(), output("no_eoi_pano.jpg").c_str(), 0, 0, 2), 0);
+  EXPECT_TRUE(stitch::photo_failure_reason().empty());
 }
 
 }  // namespace

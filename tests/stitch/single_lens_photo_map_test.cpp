@@ -323,11 +323,16 @@ TEST(SingleLensPhotoRemap, RowByRowEqualsMapThenRemap) {
                                                rows, orientation));
       EXPECT_TRUE(direct.bytes == mapped.bytes) << static_cast<int>(orientation);
     }
-    // A panorama of an odd size: no reads or writes beyond its planes.
-    Yuv420Image odd(columns - 1, rows - 1, 3, 3);
-    EXPECT_TRUE(remap_single_lens_photo_rows(source.y(), lens.width, lens.height, lens.centre_x,
-                                             lens.centre_y, lens.radius, odd.y(), columns - 1,
-                                             rows - 1, orientation));
+    // A panorama of an odd size: no reads or writes beyond its planes, and
+    // its last chroma row and column written like the others (two fills
+    // give the same bytes).
+    Yuv420Image odd[2] = {Yuv420Image(columns - 1, rows - 1, 3, 3),
+                          Yuv420Image(columns - 1, rows - 1, 250, 250)};
+    for (Yuv420Image& image : odd)
+      EXPECT_TRUE(remap_single_lens_photo_rows(source.y(), lens.width, lens.height,
+                                               lens.centre_x, lens.centre_y, lens.radius,
+                                               image.y(), columns - 1, rows - 1, orientation));
+    EXPECT_TRUE(odd[0].bytes == odd[1].bytes) << static_cast<int>(orientation);
   }
 }
 

@@ -84,6 +84,9 @@ std::vector<std::string> encoder_command(int width, int height, const VideoSetti
     command.insert(command.end(), {"-qp", std::to_string(settings.qp), "-g", "1"});
   else
     command.insert(command.end(), {"-crf", std::to_string(settings.crf)});
+  if (settings.first_timestamp_seconds > 0)
+    command.insert(command.end(),
+                   {"-output_ts_offset", std::to_string(settings.first_timestamp_seconds)});
   command.insert(command.end(), {"-pix_fmt", "yuv420p", "-t",
                                  std::to_string(frames / settings.frames_per_second), "-f", "mp4",
                                  output});

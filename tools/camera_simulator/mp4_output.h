@@ -12,6 +12,7 @@ namespace camera_sim {
 struct VideoSettings {
   double frames_per_second = 30;
   double duration_seconds = 2;
+  double first_timestamp_seconds = 0;  // the MP4 then opens with an empty edit
   int crf = 20;
   // A fixed quantiser with every frame coded on its own, in place of the
   // rate factor: a still scene then decodes to the same picture in every

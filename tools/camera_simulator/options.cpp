@@ -37,6 +37,9 @@ Frame:
                           (dual-lens frames are twice as wide as high)
   --duration SECONDS      video length (default 2)
   --fps N                 video frame rate (default 30)
+  --first-timestamp SECONDS
+                          timestamp of the video's first frame (default 0),
+                          as editors and some cameras write it
   --quality Q             JPEG quality 1..100 (default 92)
   --crf N                 H.264 constant rate factor 0..51 (default 20)
   --qp N                  H.264 fixed quantiser 0..51 instead, every frame
@@ -248,6 +251,8 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       ok = parse_double(value, 0.01, 3600, o.video.duration_seconds);
     } else if (option == "--fps") {
       ok = parse_double(value, 1, 240, o.video.frames_per_second);
+    } else if (option == "--first-timestamp") {
+      ok = parse_double(value, 0, 3600, o.video.first_timestamp_seconds);
     } else if (option == "--quality") {
       ok = parse_int(value, 1, 100, o.jpeg_quality);
     } else if (option == "--crf") {
