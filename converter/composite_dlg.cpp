@@ -50,6 +50,7 @@ const char* const kFinishTitle = "Finish";
 const char* const kCancelStitchingText = "Do you want to cancel the stitching?";
 const char* const kNoOutputPathText = "Output Path does not exist.";
 const char* const kSelectOutputTitle = "Select Output Directory";
+
 // Texts of the refusals the window adds: each names what is missing.
 const char* const kNoOutputDirText =
     "No output directory is chosen. Please choose one with Browse.";
@@ -62,6 +63,16 @@ const char* const kJobNotStartedText =
 const char* const kLengthUnknownText =
     "The length of this video is not known yet. Please wait until the preview shows its "
     "first picture.";
+
+// The failed photo job's box: its text, and on a line of its own what is
+// wrong with the source when it is damaged ("The photo is cut short: 412
+// of 1920 rows.").
+QString PhotoFailureBoxText() {
+  QString reason = QString::fromStdString(stitch::photo_failure_reason());
+  if (reason.isEmpty()) return kPhotoFailedBoxText;
+  reason[0] = reason[0].toUpper();
+  return QString(kPhotoFailedBoxText) + "\n" + reason + ".";
+}
 
 QBrush ButtonBrush() { return QBrush(QColor::fromRgb(kWindowFill)); }
 
@@ -356,7 +367,7 @@ void CCompositeDlg::OnPhotoJob() {
     std::fprintf(stderr, "stitch_photo: %d\n", result);
     progressText.setText(kPhotoFailedText);
     startButton.setEnabled(true);
-    platform::Dialogs().MessageBox(this, {kPhotoFailedBoxText, QString()});
+    platform::Dialogs().MessageBox(this, {PhotoFailureBoxText(), QString()});
     return;
   }
   m_strOutputPath = output;

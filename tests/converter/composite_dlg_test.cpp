@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -269,6 +270,33 @@ TEST_F(ConverterWindow, TakesARenamedCameraPhotoAsAPhoto) {
     EXPECT_LT(DifferenceToTheScene(made, kSim + "/converter_single_0"), kSceneBound);
   }
   EXPECT_EQ(Outputs(), QStringList({"IMG_0001_Nivaro360_0.jpg", "IMG_0002_Nivaro360_0.jpg"}));
+}
+
+// A camera photo cut short by a card or a copy: the job fails with its box,
+// which says on a line of its own how much of the photo is there, and
+// nothing is written.
+TEST_F(ConverterWindow, ACutPhotoFailsSayingHowMuchOfItIsThere) {
+  QFile whole(kSim + "/converter_single_0.jpg");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString cut = root.path() + "/cut.jpg";
+  QFile part(cut);
+  ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+  part.write(bytes.left(bytes.size() / 2));
+  part.close();
+  Open();
+  Add(cut);
+  ASSERT_TRUE(window->m_bPhoto);
+  dialogs.messageBoxes.clear();
+  Click(window->startButton);
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  const QStringList lines = MessageTexts().value(0).split('\n');
+  ASSERT_EQ(lines.size(), 2) << MessageTexts().join('|').toStdString();
+  EXPECT_EQ(lines[0], "This stitching is failed.");
+  EXPECT_TRUE(QRegularExpression("^The photo is cut short: [0-9]+ of 1080 rows\\.$").match(lines[1]).hasMatch())
+      << lines[1].toStdString();
+  EXPECT_EQ(window->progressText.text(), "Image stitching failure");
+  EXPECT_EQ(Outputs(), QStringList());
 }
 
 // Names from old cards and shares that are not UTF-8 (Latin-1, bytes
