@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "stitch/byte_source.h"
+#include "stitch/mp4_box.h"
 #include "stitch/carrier.h"
 #include "stitch/result_codes.h"
 
@@ -11,21 +12,12 @@ namespace stitch {
 
 namespace {
 
-constexpr std::uint32_t box_type(const char (&name)[5]) {
-  return (std::uint32_t{static_cast<unsigned char>(name[0])} << 24) |
-         (std::uint32_t{static_cast<unsigned char>(name[1])} << 16) |
-         (std::uint32_t{static_cast<unsigned char>(name[2])} << 8) |
-         std::uint32_t{static_cast<unsigned char>(name[3])};
-}
-
 constexpr std::uint32_t kMdat = box_type("mdat");
 constexpr std::uint32_t kMoov = box_type("moov");
 constexpr std::uint32_t kTrak = box_type("trak");
 constexpr std::uint32_t kUdta = box_type("udta");
 constexpr std::uint32_t kUuid = box_type("uuid");
 
-constexpr std::uint64_t kBoxHeader = 8;
-constexpr std::uint64_t kLargeBoxHeader = 16;
 constexpr std::uint64_t kUuidHeader = 24;
 constexpr std::uint32_t kSphericalUuid[4] = {0xffcc8263, 0xf8554a93, 0x8814587a, 0x02521fdd};
 // Real files nest moov/trak/udta; anything deeper is not entered, so a file

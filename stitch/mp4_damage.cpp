@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "stitch/byte_source.h"
+#include "stitch/mp4_box.h"
 
 // The top-level boxes must lie whole inside the file and one of them must
 // be a moov box whose tracks hold the tables a demuxer needs (sample
@@ -13,15 +14,6 @@ namespace stitch {
 
 namespace {
 
-constexpr std::uint32_t box_type(const char (&name)[5]) {
-  return (std::uint32_t{static_cast<unsigned char>(name[0])} << 24) |
-         (std::uint32_t{static_cast<unsigned char>(name[1])} << 16) |
-         (std::uint32_t{static_cast<unsigned char>(name[2])} << 8) |
-         std::uint32_t{static_cast<unsigned char>(name[3])};
-}
-
-constexpr std::uint64_t kBoxHeader = 8;
-constexpr std::uint64_t kLargeBoxHeader = 16;
 // moov/trak/mdia/minf/stbl is as deep as the required boxes go.
 constexpr int kMaxContainerDepth = 8;
 

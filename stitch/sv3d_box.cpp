@@ -3,20 +3,12 @@
 #include <algorithm>
 
 #include "stitch/byte_source.h"
+#include "stitch/mp4_box.h"
 
 namespace stitch {
 
 namespace {
 
-constexpr std::uint32_t box_type(const char (&name)[5]) {
-  return (std::uint32_t{static_cast<unsigned char>(name[0])} << 24) |
-         (std::uint32_t{static_cast<unsigned char>(name[1])} << 16) |
-         (std::uint32_t{static_cast<unsigned char>(name[2])} << 8) |
-         std::uint32_t{static_cast<unsigned char>(name[3])};
-}
-
-constexpr std::uint64_t kBoxHeader = 8;
-constexpr std::uint64_t kLargeBoxHeader = 16;
 // Version and flags of a full box.
 constexpr std::uint64_t kFullBoxFields = 4;
 // stsd: full-box fields and the entry count before the first entry.
