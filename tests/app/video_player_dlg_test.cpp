@@ -81,8 +81,8 @@ TEST_F(PlayerWindow, LayoutFollowsTheSize) {
   EXPECT_EQ(window.videoSurface.geometry(), QRect(0, 30, 1280, 635));
   EXPECT_EQ(window.bottomBar.geometry(), QRect(1, 664, 1278, 55));
   window.resize(300, 200);  // never below the minimum
-  QCoreApplication::processEvents();
-  EXPECT_EQ(window.size(), QSize(1024, 597));
+  // A window manager answers the request some time later.
+  EXPECT_TRUE(WaitUntil([&] { return window.size() == QSize(1024, 597); })) << window.width();
 }
 
 TEST_F(PlayerWindow, EnterEscapeAndSpaceDoNotCloseIt) {
