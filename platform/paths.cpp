@@ -1,41 +1,29 @@
 #include "platform/paths.h"
 
-#include <QDir>
+#include "platform/folders.h"
+#include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
 
-QString WithTrailingSlash(QString path) {
-  if (!path.endsWith(u'/')) path += u'/';
-  return path;
-}
+QString Shown(const std::string& path) { return DecodeFileName(QByteArray::fromStdString(path)); }
 
 }  // namespace
 
-QString TempDirectory() { return WithTrailingSlash(QDir::tempPath()); }
+QString TempDirectory() { return Shown(TempFolder()); }
 
-QString UserDataDirectory() {
-  QString base = qEnvironmentVariable("XDG_DATA_HOME");
-  // The XDG rules ignore a relative value.
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
-  return WithTrailingSlash(QDir::cleanPath(base));
-}
+QString UserDataDirectory() { return Shown(UserDataFolder()); }
 
-QString UserConfigDirectory() {
-  QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
-  return WithTrailingSlash(QDir::cleanPath(base));
-}
+QString UserConfigDirectory() { return Shown(UserConfigFolder()); }
 
 QString DefaultAppFolder(const QString& tempDirectory, const QString& appFolderName) {
-  if (tempDirectory.contains(QStringLiteral("Temp"))) {
-    QString folder = tempDirectory;
-    folder.replace(QStringLiteral("Temp"), appFolderName);
-    return WithTrailingSlash(folder);
-  }
-  return WithTrailingSlash(UserDataDirectory() + appFolderName);
+  return Shown(AppFolder(ToUtf8(tempDirectory, nullptr), ToUtf8(appFolderName, nullptr)));
 }
 
-bool CreateFolder(const QString& path) { return !path.isEmpty() && QDir().mkpath(path); }
+bool CreateFolder(const QString& path) {
+  bool named = false;
+  const std::string bytes = ToUtf8(path, &named);
+  return named && MakeFolder(bytes);
+}
 
 }  // namespace platform

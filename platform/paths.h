@@ -1,6 +1,6 @@
 #pragma once
-// Temporary and per-user folders. Paths are UTF-16 QStrings; folders end
-// with '/'.
+// Temporary and per-user folders (platform/folders.h) as UTF-16 QStrings
+// that hold their bytes (text_encoding.h); folders end with '/'.
 #include <QString>
 
 namespace platform {

@@ -1,5 +1,6 @@
 #pragma once
-// The raw UTF-16LE settings files of the temporary directory: no byte-order
+// The raw UTF-16LE settings files of the temporary directory
+// (platform/utf16_settings_file.h) for QString paths and text: no byte-order
 // mark, no terminator. Because the temporary directory is shared with other
 // users, a file is read only when it is a regular file owned by the current
 // user and not a symbolic link, and it is written by atomically replacing it.

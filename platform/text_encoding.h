@@ -4,6 +4,7 @@
 // inside a QString: each byte of an invalid sequence becomes the lone
 // surrogate U+DC00 + byte, so decoding and encoding round-trip exactly.
 // Such a QString is shown through DisplayText, which puts U+FFFD there.
+// The rule itself, without Qt, is platform/file_name_text.h.
 // A text that cannot name a file (another lone surrogate, a NUL) or does
 // not fit yields a null pointer, never a truncated or mangled path.
 #include <QByteArray>
@@ -11,8 +12,14 @@
 #include <QUrl>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
+
+// A QString of exactly these UTF-16 units and their units back
+// (QString::fromUtf16 would drop a leading U+FEFF as a byte-order mark).
+QString TextOfUnits(std::u16string_view units);
+std::u16string_view UnitsOf(const QString& text);
 
 // The QString that holds exactly the bytes of a file name.
 QString DecodeFileName(const QByteArray& bytes);

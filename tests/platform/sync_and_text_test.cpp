@@ -87,6 +87,9 @@ TEST(TextEncoding, FileNameBytesRoundTrip) {
     const QUrl url = QUrl::fromEncoded(QByteArray("file://") + QByteArray(c.bytes).toPercentEncoding("/"));
     EXPECT_EQ(platform::ToUtf8(platform::LocalFileOfUrl(url), &ok), std::string(c.bytes)) << c.bytes;
   }
+  // A name that begins with U+FEFF: a character, not a byte-order mark.
+  const std::string bom = "\xEF\xBB\xBF" "bom.jpg";
+  EXPECT_EQ(platform::ToUtf8(platform::DecodeFileName(QByteArray::fromStdString(bom)), nullptr), bom);
 }
 
 // Qt's file dialog lists a name that is not UTF-8 with U+FFFD: the chosen

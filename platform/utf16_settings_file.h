@@ -1,0 +1,22 @@
+#pragma once
+// The raw UTF-16LE settings files of the temporary directory, without Qt:
+// no byte-order mark, no terminator. Because the temporary directory is
+// shared with other users, a file is read only when it is a regular file
+// owned by the current user and not a symbolic link, and it is written by
+// atomically replacing it. Paths are bytes.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Reads up to maxUnits UTF-16 code units; the text ends at the first NUL
+// unit or after the units read. Nothing when the file is missing,
+// unreadable, a link, not a regular file or owned by someone else.
+std::optional<std::u16string> ReadUtf16File(const std::string& path, int maxUnits);
+
+// Writes text as UTF-16LE through a temporary file in the same folder that
+// then replaces path. False when anything fails; path is then unchanged.
+bool WriteUtf16File(const std::string& path, std::u16string_view text);
+
+}  // namespace platform
