@@ -35,7 +35,7 @@
 
 #include "converter/convert_one_file.h"
 #include "libconvert/frame_stitcher.h"
-#include "libconvert/video_calibration.h"
+#include "stitch/panorama_source.h"
 #include "stitch/yuv_planes.h"
 
 namespace {
@@ -152,8 +152,9 @@ std::vector<std::string> ffmpeg_limit(const std::string& video, const std::strin
 // The panorama of video as raw 4:2:0 frames: the source decoded by ffmpeg
 // and stitched with the library's own stitcher, never encoded in between
 // (an encoded generation is smoother, and cheaper for x264 to encode again).
-bool make_raw_panorama(const std::string& video, const convert::VideoCalibration& calibration,
-                       int width, int height, const std::string& raw) {
+bool make_raw_panorama(const std::string& video,
+                       const stitch::CameraCalibration& calibration, int width, int height,
+                       const std::string& raw) {
   std::unique_ptr<convert::FrameStitcher> stitcher;
   if (convert::FrameStitcher::create(calibration, width, height, 0, stitcher) !=
       convert::FrameStitcher::Status::kOk)
@@ -203,7 +204,7 @@ std::vector<std::vector<std::uint8_t>> decode_frames(const std::string& video, i
 
 // Stitches a few real frames over and over on this thread: the best and
 // the mean processor time a frame, and the table's memory once bound.
-void measure_stitch(const std::string& video, const convert::VideoCalibration& calibration,
+void measure_stitch(const std::string& video, const stitch::CameraCalibration& calibration,
                     int width, int height) {
   std::unique_ptr<convert::FrameStitcher> stitcher;
   const auto frames = decode_frames(video, width, height, kStitchFrames);
@@ -255,8 +256,9 @@ std::string ratio(const Measure& a, const Measure& b) {
 
 void bench_video(const std::string& video, const fs::path& scratch, bool stitch_only,
                  const std::string& only_column) {
-  convert::VideoCalibration calibration;
-  if (!convert::read_video_calibration(video.c_str(), calibration) || calibration.camera_type != 2) {
+  stitch::CameraCalibration calibration;
+  if (!stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration) ||
+      calibration.camera_type != 2) {
     std::printf("%s: not a dual-lens camera video\n", video.c_str());
     return;
   }

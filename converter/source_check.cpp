@@ -2,17 +2,14 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 
+#include "converter/refusal_texts.h"
 #include "mediainfo/media_info.h"
 #include "mediainfo/wide_path.h"
 #include "platform/files.h"
-#include "stitch/calibration.h"
 #include "stitch/jpeg_codec.h"
 #include "stitch/jpeg_damage.h"
-#include "stitch/lens_maps.h"
 #include "stitch/mp4_damage.h"
-#include "stitch/result_codes.h"
 #include "stitch/spherical.h"
 
 namespace {
@@ -34,45 +31,54 @@ mediainfo::MediaSize JpegFrameSize(const std::string& path) {
   return {size[0], size[1]};
 }
 
-SourceCheck PrepareSourceOfSize(const std::string& path, bool photo, mediainfo::MediaSize size) {
-  const int cameraType = stitch::get_camera_type(path.c_str());
-  if (cameraType != stitch::kCameraSingleLens && cameraType != stitch::kCameraDualLens)
-    return SourceCheck::kNotCameraFile;
+SourceCheck PrepareSourceOfSize(const std::string& path, bool photo, mediainfo::MediaSize size,
+                                stitch::PanoramaSourceRecord& record) {
+  stitch::SourceFacts facts;
+  facts.width = size.width;
+  facts.height = size.height;
   // The maps only prove that the calibration fits this frame size.
-  std::unique_ptr<stitch::LensMap> mapA(new (std::nothrow) stitch::LensMap);
-  std::unique_ptr<stitch::LensMap> mapB(new (std::nothrow) stitch::LensMap);
-  if (!mapA || !mapB) return SourceCheck::kNoMemory;
-  const int built = stitch::build_lens_maps(path.c_str(), photo, cameraType, size.width,
-                                            size.height, mapA.get(), mapB.get());
-  return stitch::lens_maps_built(built) ? SourceCheck::kReady : SourceCheck::kMapCheckFailed;
+  const bool allocated = stitch::read_panorama_source(path.c_str(), photo, facts, record);
+  if (!record.is_camera_file()) return SourceCheck::kNotCameraFile;
+  if (!allocated) return SourceCheck::kNoMemory;
+  return record.maps_ready() ? SourceCheck::kReady : SourceCheck::kMapCheckFailed;
 }
 
 }  // namespace
 
 SourceCheck PrepareSource(const std::string& path, bool photo) {
+  stitch::PanoramaSourceRecord record;
+  return PrepareSource(path, photo, record);
+}
+
+SourceCheck PrepareSource(const std::string& path, bool photo,
+                          stitch::PanoramaSourceRecord& record) {
   // A cut video may still carry its calibration (moov first) and would
   // fail only midway; one without its index has no calibration to find.
-  if (!photo && !stitch::find_mp4_damage(path.c_str()).empty()) return SourceCheck::kDamaged;
+  if (!photo && !stitch::find_mp4_damage(path.c_str()).empty()) {
+    record = stitch::PanoramaSourceRecord{};
+    return SourceCheck::kDamaged;
+  }
   mediainfo::MediaSize size{};
   if (auto widePath = mediainfo::Utf8ToWide(path)) size = mediainfo::QueryMediaSize(*widePath, photo);
-  return PrepareSourceOfSize(path, photo, size);
+  return PrepareSourceOfSize(path, photo, size, record);
 }
 
 SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path) {
-  return PrepareSourceOfSize(path, true, JpegFrameSize(path));
+  stitch::PanoramaSourceRecord record;
+  return PrepareSourceOfSize(path, true, JpegFrameSize(path), record);
 }
 
 std::string SourceRefusalText(const std::string& path, bool photo) {
   if (!photo) {
     if (std::string damage = VideoDamageText(path); !damage.empty()) return damage;
-    if (stitch::is_spherical_video(path.c_str()) != 0) return "This file is already stitched.";
+    if (stitch::is_spherical_video(path.c_str()) != 0) return kAlreadyStitchedText;
   }
-  return "This file is not captured by a qualified camera!";
+  return kNotQualifiedCameraText;
 }
 
 std::string VideoDamageText(const std::string& path) {
   const std::string damage = stitch::find_mp4_damage(path.c_str());
-  return damage.empty() ? damage : "This file is damaged or incomplete: " + damage + ".";
+  return damage.empty() ? damage : kDamagedFilePrefix + damage + ".";
 }
 
 std::string SourceReadProblemText(const std::string& path) {
@@ -82,5 +88,5 @@ std::string SourceReadProblemText(const std::string& path) {
 
 std::string PhotoDamageText(const std::string& path) {
   const std::string damage = stitch::find_jpeg_damage(path.c_str());
-  return damage.empty() ? damage : "This file is damaged or incomplete: " + damage + ".";
+  return damage.empty() ? damage : kDamagedFilePrefix + damage + ".";
 }

@@ -3,6 +3,8 @@
 // calibration builds lens maps for its frame size.
 #include <string>
 
+#include "stitch/panorama_source.h"
+
 enum class SourceCheck {
   kReady = 0,
   kMapCheckFailed = 1,   // the map builder refused the calibration or size
@@ -13,6 +15,11 @@ enum class SourceCheck {
 
 // path is UTF-8 (the engine's narrow form); photo tells photo from video.
 SourceCheck PrepareSource(const std::string& path, bool photo);
+// The same, keeping what was read: record holds the file's camera type,
+// frame size, calibration and lens maps (the block deciphered once). A
+// damaged video is refused before its block is read (record then reset).
+SourceCheck PrepareSource(const std::string& path, bool photo,
+                          stitch::PanoramaSourceRecord& record);
 
 // PrepareSource for a photo when MediaInfo cannot be had: the frame size
 // comes from the JPEG's own header instead.

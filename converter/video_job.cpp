@@ -158,16 +158,18 @@ VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
     std::lock_guard guard(estimateLock_);
     estimate_.Restart(platform::TickCount());
   }
-  outcome.result = RunLibrary(arguments, inputs.rotation, outcome.systemError);
+  outcome.result = RunLibrary(arguments, inputs, outcome.systemError);
   EndJob(outcome);
   return outcome;
 }
 
-int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation, int& systemError) {
+int VideoJob::RunLibrary(const VideoJobArguments& arguments, const VideoJobInputs& inputs,
+                         int& systemError) {
   // The library takes the vector as char**.
   std::vector<std::string> copies = arguments.arguments;
   std::vector<char*> vector;
   for (std::string& argument : copies) vector.push_back(argument.data());
+  const conversion::CalibrationArgument calibration(inputs.calibration);
   {
     std::lock_guard guard(lock_);
     if (userStopped_) return CONVERT_ERR_STOPPED;
@@ -175,8 +177,8 @@ int VideoJob::RunLibrary(const VideoJobArguments& arguments, int rotation, int& 
   }
   changed_.notify_all();
   library_.setposition_callback(&VideoJob::OnConvertProgress, this);
-  const int result = library_.synth_trans(static_cast<int>(vector.size()), vector.data(), rotation,
-                                          0, arguments.highQualityFlag);
+  const int result = library_.Convert(static_cast<int>(vector.size()), vector.data(),
+                                      inputs.rotation, arguments.highQualityFlag, calibration);
   const int error = errno;  // before anything else may change it
   systemError = result == CONVERT_ERR_WRITE || result == CONVERT_ERR_OUTPUT_CREATE ? error : 0;
   library_.setposition_callback(nullptr, nullptr);

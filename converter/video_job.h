@@ -18,6 +18,7 @@
 #include "converter/video_job_arguments.h"
 #include "libconvert/conversion_binding.h"
 #include "platform/auto_reset_event.h"
+#include "stitch/calibration_reader.h"
 
 // What a job converts, copied when it is posted: later changes of the
 // owner's settings or of the preview's range do not reach a posted job.
@@ -30,6 +31,10 @@ struct VideoJobInputs {
   int endPercent = 100;
   std::int64_t lengthMs = 0;    // the video's length
   std::int64_t leadMs = 0;      // of lengthMs, before the first frame (a late start)
+  // The source's calibration as the converter's check read it, handed to
+  // the library so that it does not decipher the block again; camera type
+  // 0: none, the library reads the block itself.
+  stitch::CameraCalibration calibration{};
 };
 
 enum class VideoJobEnd { kConverted, kFailed, kStopped };
@@ -107,8 +112,9 @@ class VideoJob {
   void VideoJobThread();
   void StopThread();
   VideoJobOutcome RunJob(const VideoJobInputs& inputs);
-  // synth_trans's result; its errno in systemError.
-  int RunLibrary(const VideoJobArguments& arguments, int rotation, int& systemError);
+  // The library's result; its errno in systemError.
+  int RunLibrary(const VideoJobArguments& arguments, const VideoJobInputs& inputs,
+                 int& systemError);
   void EndJob(VideoJobOutcome& outcome);
   void Report(const VideoJobOutcome& outcome);
   static void OnConvertProgress(float percent, void* user);

@@ -11,8 +11,8 @@
 #include "libconvert/output_media.h"
 #include "libconvert/panorama_frames.h"
 #include "libconvert/source_reader.h"
-#include "libconvert/video_calibration.h"
 #include "libconvert/video_encoder.h"
+#include "stitch/panorama_source.h"
 
 namespace convert {
 namespace {
@@ -107,14 +107,25 @@ ReadRange read_range(const MediaInput& input, const JobArguments& job) {
   return range;
 }
 
-Result prepare_video(const MediaInput& input, const JobArguments& job, int rotation,
-                     bool high_quality, VideoStage& stage) {
+// The calibration given, or the one of the source's block (a video's:
+// its first udta box).
+stitch::CameraCalibration calibration_for(const JobArguments& job,
+                                          const stitch::CameraCalibration* given) {
+  if (given != nullptr) return *given;
+  stitch::CameraCalibration read;
+  stitch::read_camera_calibration(job.input.c_str(), stitch::CarrierKind::kMp4, read);
+  return read;
+}
+
+Result prepare_video(const MediaInput& input, const JobArguments& job,
+                     const stitch::CameraCalibration* given, int rotation, bool high_quality,
+                     VideoStage& stage) {
   const AVCodecParameters* parameters = input.video_stream()->codecpar;
   int width = parameters->width & ~1;
   int height = parameters->height & ~1;
   if (job.dewarp) {
-    VideoCalibration calibration;
-    if (!read_video_calibration(job.input.c_str(), calibration)) return Result::kNotCameraFile;
+    const stitch::CameraCalibration calibration = calibration_for(job, given);
+    if (calibration.camera_type == 0) return Result::kNotCameraFile;
     if (const Result made = PanoramaFrames::create(calibration, parameters->width,
                                                    parameters->height, rotation, stage.panoramas);
         made != Result::kOk)
@@ -182,8 +193,8 @@ Result run_pipeline(MediaInput& input, const JobArguments& job, VideoStage& stag
 
 }  // namespace
 
-Result run_conversion(const JobArguments& job, int rotation, bool high_quality, RunControl& run,
-                      int& system_error) {
+Result run_conversion(const JobArguments& job, const stitch::CameraCalibration* calibration,
+                      int rotation, bool high_quality, RunControl& run, int& system_error) {
   system_error = 0;
   HaltSignal halt(run);
   MediaInput input;
@@ -193,7 +204,8 @@ Result run_conversion(const JobArguments& job, int rotation, bool high_quality, 
   // look at the stop: it is looked at before and after.
   if (halt.stopped()) return Result::kStopped;
   VideoStage stage;
-  if (const Result prepared = prepare_video(input, job, rotation, high_quality, stage);
+  if (const Result prepared =
+          prepare_video(input, job, calibration, rotation, high_quality, stage);
       prepared != Result::kOk)
     return prepared;
   if (halt.stopped()) return Result::kStopped;

@@ -3,7 +3,9 @@
 /* libconvert.so: stitches a camera video (MP4 with the camera's calibration
  * block) into an equirectangular panorama MP4 (H.264 main profile, the
  * source's audio, spherical metadata). The caller loads it by name and
- * resolves the four exports below; nothing else is exported.
+ * resolves the exports below: the four of every build, and
+ * synth_trans_calibrated, which a caller does without when it is missing
+ * (calling synth_trans instead). Nothing else is exported.
  *
  * Argument vector (ffmpeg style; element 0 is the program name, the output
  * path is the last element, options may come in any order before it):
@@ -48,7 +50,7 @@ extern "C" {
 #define CONVERT_OK 0
 #define CONVERT_ERR_BAD_ARGUMENTS (-1001)    /* unknown option, malformed value, missing -i or output, null element, bad rotation */
 #define CONVERT_ERR_INPUT_OPEN (-1002)       /* the source cannot be opened or read as media */
-#define CONVERT_ERR_NOT_CAMERA_FILE (-1003)  /* -d given, but the source carries no usable calibration */
+#define CONVERT_ERR_NOT_CAMERA_FILE (-1003)  /* -d given, but no usable calibration (the source's or the one given) */
 #define CONVERT_ERR_NO_VIDEO_STREAM (-1004)  /* the source has no decodable video stream */
 #define CONVERT_ERR_UNSUPPORTED_FRAME (-1005) /* a frame size the stitcher refuses (dual-lens not 2:1, too large) */
 #define CONVERT_ERR_DECODER (-1006)          /* the video could not be decoded */
@@ -82,6 +84,25 @@ void setposition_callback(convert_progress_callback callback, void* user);
  * the system's reason for CONVERT_ERR_WRITE and CONVERT_ERR_OUTPUT_CREATE
  * (ENOSPC, EACCES, ...) when there was one, else 0. */
 int synth_trans(int argc, char** argv, int rotation, int reserved, int high_quality);
+
+/* The calibration of a camera video as a caller that has read the source's
+ * calibration block already hands it on: the block's camera type (tag 5)
+ * and its lens record (tag 7) as the block stores them. */
+typedef struct convert_calibration {
+  int camera_type;                  /* 1 single lens, 2 dual lens */
+  const unsigned char* lens_record; /* the lens record's bytes */
+  int lens_record_length;           /* 28 for type 1; 1652 or 1656 for type 2 */
+} convert_calibration;
+
+/* synth_trans with the source's calibration given: with -d the panorama is
+ * stitched with calibration, and the source's calibration block is neither
+ * read nor deciphered (the source need not carry one). A calibration whose
+ * camera type or record length is none of the above, or a null record,
+ * gives CONVERT_ERR_NOT_CAMERA_FILE with -d; without -d it is not looked
+ * at. A null calibration reads the source's block, as synth_trans does.
+ * Otherwise as synth_trans. Optional: resolved when present. */
+int synth_trans_calibrated(int argc, char** argv, int rotation, int reserved, int high_quality,
+                           const convert_calibration* calibration);
 
 /* Stops every run in progress: each returns CONVERT_ERR_STOPPED within half
  * a second, its partial output removed. No effect on later runs. */

@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "libconvert/conversion_job.h"
 #include "libconvert/convert_api.h"
+#include "libconvert/given_calibration.h"
 #include "libconvert/job_arguments.h"
 #include "libconvert/result_code.h"
 #include "libconvert/run_control.h"
+#include "stitch/photo_orientation.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -19,10 +22,6 @@ extern "C" {
 
 namespace {
 
-bool is_rotation(int degrees) {
-  return degrees == 0 || degrees == 90 || degrees == 180 || degrees == 270;
-}
-
 // FFmpeg's notes (x264's statistics, a damaged packet's complaint) would
 // land on the caller's standard error, between nivaro-convert's progress;
 // the result code says what matters. Only ever lowered, never raised.
@@ -30,33 +29,31 @@ void quiet_ffmpeg_log() {
   if (av_log_get_level() > AV_LOG_FATAL) av_log_set_level(AV_LOG_FATAL);
 }
 
-int run(int argc, char** argv, int rotation, int high_quality, int& system_error) {
+int run(int argc, char** argv, int rotation, int high_quality, const convert_calibration* given,
+        int& system_error) {
   quiet_ffmpeg_log();
   std::string error;
   const std::optional<convert::JobArguments> job =
       convert::parse_job_arguments(argc, argv, error);
-  if (!job || !is_rotation(rotation)) return CONVERT_ERR_BAD_ARGUMENTS;
+  if (!job || !stitch::is_photo_orientation(rotation)) return CONVERT_ERR_BAD_ARGUMENTS;
+  std::optional<stitch::CameraCalibration> calibration;
+  if (given != nullptr) calibration = convert::given_calibration(*given);
   convert::RunControl control;
   convert::ProgressReporter progress(control);
   const convert::Result result =
-      convert::run_conversion(*job, rotation, high_quality != 0, control, system_error);
+      convert::run_conversion(*job, calibration ? &*calibration : nullptr, rotation,
+                              high_quality != 0, control, system_error);
   progress.finish(result == convert::Result::kOk);
   return convert::code_of(result);
 }
 
-}  // namespace
-
-CONVERT_EXPORT void setposition_callback(convert_progress_callback callback, void* user) {
-  convert::set_progress_callback(callback, user);
-}
-
-CONVERT_EXPORT int synth_trans(int argc, char** argv, int rotation, int /*reserved*/,
-                               int high_quality) {
-  // No exception crosses into the caller's C code.
+// No exception crosses into the caller's C code.
+int guarded_run(int argc, char** argv, int rotation, int high_quality,
+                const convert_calibration* given) {
   int system_error = 0;
   int result = CONVERT_ERR_NO_MEMORY;
   try {
-    result = run(argc, argv, rotation, high_quality, system_error);
+    result = run(argc, argv, rotation, high_quality, given, system_error);
   } catch (const std::bad_alloc&) {
     result = CONVERT_ERR_NO_MEMORY;
   } catch (const std::exception&) {
@@ -67,6 +64,23 @@ CONVERT_EXPORT int synth_trans(int argc, char** argv, int rotation, int /*reserv
   // call's, on its own thread, right after the return.
   errno = system_error;
   return result;
+}
+
+}  // namespace
+
+CONVERT_EXPORT void setposition_callback(convert_progress_callback callback, void* user) {
+  convert::set_progress_callback(callback, user);
+}
+
+CONVERT_EXPORT int synth_trans(int argc, char** argv, int rotation, int /*reserved*/,
+                               int high_quality) {
+  return guarded_run(argc, argv, rotation, high_quality, nullptr);
+}
+
+CONVERT_EXPORT int synth_trans_calibrated(int argc, char** argv, int rotation, int /*reserved*/,
+                                          int high_quality,
+                                          const convert_calibration* calibration) {
+  return guarded_run(argc, argv, rotation, high_quality, calibration);
 }
 
 CONVERT_EXPORT void stop_transcoding(void) { convert::stop_all_runs(); }

@@ -18,8 +18,9 @@ bool valid_frame(int width, int height) {
   return width >= 2 && height >= 2 && width <= kMaxSide && height <= kMaxSide;
 }
 
-bool build_table(const VideoCalibration& calibration, int width, int height, int output_width,
-                 int output_height, stitch::PhotoOrientation orientation, RemapTable& table) {
+bool build_table(const stitch::CameraCalibration& calibration, int width, int height,
+                 int output_width, int output_height, stitch::PhotoOrientation orientation,
+                 RemapTable& table) {
   if (calibration.camera_type == stitch::kCameraDualLens) {
     // Both lens images side by side: the panorama has the frame's own size.
     return output_width == width && output_height == height &&
@@ -42,8 +43,8 @@ int panorama_width(int source_width) {
   return (even / 2) % 2 == 0 ? even : even + 2;
 }
 
-FrameStitcher::Status FrameStitcher::create(const VideoCalibration& calibration, int width,
-                                            int height, int rotation,
+FrameStitcher::Status FrameStitcher::create(const stitch::CameraCalibration& calibration,
+                                            int width, int height, int rotation,
                                             std::unique_ptr<FrameStitcher>& stitcher) {
   if (!stitch::is_photo_orientation(rotation) || !valid_frame(width, height))
     return Status::kUnsupportedFrame;

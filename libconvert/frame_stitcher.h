@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "libconvert/remap_table.h"
-#include "libconvert/video_calibration.h"
+#include "stitch/calibration_reader.h"
 #include "stitch/yuv_planes.h"
 
 // Turns decoded camera frames into equirectangular panoramas: the
@@ -25,8 +25,8 @@ class FrameStitcher {
   // degrees (0, 90, 180, 270). Status kUnsupportedFrame for a dual-lens
   // frame that is not 2:1 with a width divisible by four, or a size beyond
   // the stitchers' limits.
-  static Status create(const VideoCalibration& calibration, int width, int height, int rotation,
-                       std::unique_ptr<FrameStitcher>& stitcher);
+  static Status create(const stitch::CameraCalibration& calibration, int width, int height,
+                       int rotation, std::unique_ptr<FrameStitcher>& stitcher);
   ~FrameStitcher();
   FrameStitcher(const FrameStitcher&) = delete;
   FrameStitcher& operator=(const FrameStitcher&) = delete;

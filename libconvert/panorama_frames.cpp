@@ -10,8 +10,8 @@ extern "C" {
 
 namespace convert {
 
-Result PanoramaFrames::create(const VideoCalibration& calibration, int width, int height,
-                              int rotation, std::unique_ptr<PanoramaFrames>& made) {
+Result PanoramaFrames::create(const stitch::CameraCalibration& calibration, int width,
+                              int height, int rotation, std::unique_ptr<PanoramaFrames>& made) {
   std::unique_ptr<PanoramaFrames> frames(new (std::nothrow) PanoramaFrames);
   if (!frames) return Result::kNoMemory;
   switch (FrameStitcher::create(calibration, width, height, rotation, frames->stitcher_)) {

@@ -15,8 +15,8 @@ namespace convert {
 class PanoramaFrames {
  public:
   // kOk, kNoMemory or kUnsupportedFrame (see FrameStitcher::create).
-  static Result create(const VideoCalibration& calibration, int width, int height, int rotation,
-                       std::unique_ptr<PanoramaFrames>& made);
+  static Result create(const stitch::CameraCalibration& calibration, int width, int height,
+                       int rotation, std::unique_ptr<PanoramaFrames>& made);
   ~PanoramaFrames();
   PanoramaFrames(const PanoramaFrames&) = delete;
   PanoramaFrames& operator=(const PanoramaFrames&) = delete;

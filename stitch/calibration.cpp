@@ -1,6 +1,7 @@
 #include "stitch/calibration.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "stitch/base64.h"
@@ -11,6 +12,8 @@
 namespace stitch {
 
 namespace {
+
+std::atomic<long> blocks_deciphered{0};
 
 std::uint32_t load_le32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
@@ -143,11 +146,14 @@ CalibrationDecodeStatus decode_calibration_block(const ByteBuffer& payload,
   std::memcpy(decoded.bytes.get(), kCalibrationMarker, kCalibrationMarkerSize);
   decoded.length = kCalibrationMarkerSize + cipher_length;
 
+  blocks_deciphered.fetch_add(1, std::memory_order_relaxed);
   if (decrypt_calibration(decoded.bytes.get(), decoded.length, block.decrypted) != 0) {
     return CalibrationDecodeStatus::kDecryptionFailed;
   }
   parse_calibration_records(block.decrypted.bytes.get(), block.decrypted.length, block.table);
   return CalibrationDecodeStatus::kOk;
 }
+
+long calibration_blocks_decoded() { return blocks_deciphered.load(std::memory_order_relaxed); }
 
 }  // namespace stitch

@@ -85,6 +85,10 @@ bool read_camera_type(const CalibrationRecordTable& table, std::int32_t& camera_
 CalibrationDecodeStatus decode_calibration_block(const ByteBuffer& payload,
                                                  CalibrationBlock& block);
 
+// Blocks this process has deciphered so far (each decode_calibration_block
+// that reached the decryption counts one): a file is read once per open.
+long calibration_blocks_decoded();
+
 // 1 or 2 for a camera file, else kResultDecryptionFailed, kErrNoCalibration
 // or kErrUnknownCameraType. Tries the MP4 carrier first, then the JPEG one.
 int get_camera_type(const char* path);

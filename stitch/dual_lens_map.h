@@ -1,4 +1,5 @@
 #pragma once
+#include "stitch/calibration_reader.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/lens_map.h"
 
@@ -26,5 +27,8 @@ int build_dual_lens_maps_from_video(const char* path, int width, int height, Len
                                     LensMap* map_b);
 int build_dual_lens_maps_from_photo(const char* path, int width, int height, LensMap* map_a,
                                     LensMap* map_b);
+// The same from a block already read (either carrier), in the same order.
+int dual_lens_maps_from_reading(const CalibrationReading& reading, int width, int height,
+                                LensMap* map_a, LensMap* map_b);
 
 }  // namespace stitch

@@ -1,7 +1,10 @@
 #include "stitch/lens_calibration.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+
+#include "stitch/calibration.h"
 
 namespace stitch {
 namespace {
@@ -27,6 +30,28 @@ void read_seam_set(const std::uint8_t* record, std::size_t offset, SeamControlEn
   }
 }
 
+void write_le32(std::uint32_t value, std::uint8_t* bytes) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void write_float(float value, std::uint8_t* record, std::size_t offset) {
+  write_le32(std::bit_cast<std::uint32_t>(value), record + offset);
+}
+
+void write_int(std::int32_t value, std::uint8_t* record, std::size_t offset) {
+  write_le32(std::bit_cast<std::uint32_t>(value), record + offset);
+}
+
+void write_seam_set(const SeamControlEntry* entries, std::uint8_t* record, std::size_t offset) {
+  for (int i = 0; i < kMaxSeamEntries; ++i) {
+    const std::size_t at = offset + static_cast<std::size_t>(i) * 16;
+    write_float(entries[i].x0, record, at);
+    write_float(entries[i].y0, record, at + 4);
+    write_float(entries[i].x1, record, at + 8);
+    write_float(entries[i].y1, record, at + 12);
+  }
+}
+
 }  // namespace
 
 SingleLensCalibration read_single_lens_calibration(const std::uint8_t* record) {
@@ -48,6 +73,29 @@ DualLensCalibration read_dual_lens_calibration(const std::uint8_t* record) {
   read_seam_set(record, 52, calibration.seam_a);
   read_seam_set(record, 852, calibration.seam_b);
   return calibration;
+}
+
+void write_single_lens_calibration(const SingleLensCalibration& calibration, std::uint8_t* record) {
+  std::fill_n(record, kSingleLensCalibrationSize, std::uint8_t{0});
+  write_float(calibration.centre_x, record, 16);
+  write_float(calibration.centre_y, record, 20);
+  write_float(calibration.radius, record, 24);
+}
+
+void write_dual_lens_calibration(const DualLensCalibration& calibration, std::uint8_t* record) {
+  std::fill_n(record, kDualLensCalibrationSize, std::uint8_t{0});
+  write_float(calibration.field_of_view, record, 12);
+  write_int(calibration.curve_selector, record, 16);
+  write_float(calibration.lens1_centre_x, record, 20);
+  write_float(calibration.lens1_centre_y, record, 24);
+  write_float(calibration.lens1_radius, record, 28);
+  write_float(calibration.lens2_centre_x, record, 32);
+  write_float(calibration.lens2_centre_y, record, 36);
+  write_float(calibration.lens2_radius, record, 40);
+  write_float(calibration.radial_scale_base, record, 44);
+  write_int(calibration.seam_count, record, 48);
+  write_seam_set(calibration.seam_a, record, 52);
+  write_seam_set(calibration.seam_b, record, 852);
 }
 
 }  // namespace stitch

@@ -38,4 +38,10 @@ struct DualLensCalibration {
 SingleLensCalibration read_single_lens_calibration(const std::uint8_t* record);
 DualLensCalibration read_dual_lens_calibration(const std::uint8_t* record);
 
+// The inverse, for a calibration handed on as the camera stores it: the
+// record's bytes (kSingleLensCalibrationSize or kDualLensCalibrationSize of
+// them), the bytes nobody reads left zero.
+void write_single_lens_calibration(const SingleLensCalibration& calibration, std::uint8_t* record);
+void write_dual_lens_calibration(const DualLensCalibration& calibration, std::uint8_t* record);
+
 }  // namespace stitch

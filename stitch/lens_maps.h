@@ -1,4 +1,5 @@
 #pragma once
+#include "stitch/calibration_reader.h"
 #include "stitch/lens_map.h"
 #include "stitch/result_codes.h"
 
@@ -14,6 +15,11 @@ namespace stitch {
 // camera type.
 int build_lens_maps(const char* path, bool photo, int camera_type, int width, int height,
                     LensMap* map_a, LensMap* map_b);
+
+// The same over a block already read from the file's own carrier (a
+// photo's JPEG, a video's MP4): the same result and the same maps.
+int build_lens_maps_from_reading(const CalibrationReading& reading, bool photo, int camera_type,
+                                 int width, int height, LensMap* map_a, LensMap* map_b);
 
 // A result of build_lens_maps that gave usable maps.
 inline bool lens_maps_built(int result) { return result < kFirstFailureCode; }

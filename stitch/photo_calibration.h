@@ -1,15 +1,11 @@
 #pragma once
-#include "stitch/lens_calibration.h"
+#include "stitch/calibration_reader.h"
 
 // The calibration of a camera photo as the photo converter reads it: the
 // camera type and that camera's lens record.
 namespace stitch {
 
-struct PhotoCalibration {
-  int camera_type = 0;               // kCameraSingleLens or kCameraDualLens
-  SingleLensCalibration single{};    // camera type 1
-  DualLensCalibration dual{};        // camera type 2 (the first 1652 bytes)
-};
+using PhotoCalibration = CameraCalibration;
 
 // Reads the block from the photo's Exif segment. Returns the camera type (1
 // or 2) with calibration filled, or: kErrNoCalibration (no path, no payload,

@@ -1,4 +1,5 @@
 #pragma once
+#include "stitch/calibration_reader.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/lens_map.h"
 
@@ -34,5 +35,9 @@ int build_single_lens_map(const SingleLensCalibration& calibration, int width, i
 // missing or not 28 bytes).
 int build_single_lens_map_from_video(const char* path, int width, int height, LensMap* map);
 int build_single_lens_map_from_photo(const char* path, int width, int height, LensMap* map);
+// The same from a block already read (no_payload_code: kErrNoVideoPayload
+// for the MP4 carrier, kErrNoPhotoPayload for the JPEG one).
+int single_lens_map_from_reading(const CalibrationReading& reading, int no_payload_code,
+                                 int width, int height, LensMap* map);
 
 }  // namespace stitch

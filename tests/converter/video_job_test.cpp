@@ -20,6 +20,7 @@
 #include "libconvert/convert_test_support.h"
 #include "libconvert/numbered_frames.h"
 #include "mediainfo/media_length.h"
+#include "stitch/panorama_source.h"
 #include "support/process_holdings.h"
 
 namespace {
@@ -415,6 +416,39 @@ TEST_F(VideoJobTest, JobAfterJobLeavesNoDescriptorsOrThreadsBehind) {
   const testing_support::ProcessHoldings after = testing_support::ReadProcessHoldings();
   EXPECT_EQ(after.descriptors, first.descriptors);
   EXPECT_EQ(after.threads, first.threads);
+}
+
+
+// The calibration the converter's check read goes to the library with the
+// job, so the library does not read the source's block: a copy whose
+// block no reader finds converts. A library without the calibrated entry
+// point is given the vector alone and reads the block itself.
+TEST_F(VideoJobTest, TheCalibrationPostedReachesTheLibraryInsteadOfTheBlock) {
+  std::filesystem::create_directory(folder_.file("source"));
+  const std::string copy = folder_.file("source/camera.mp4");
+  std::filesystem::copy_file(media("dual_640x320.mp4"), copy);
+  VideoJobInputs inputs = Inputs("dual_640x320.mp4", 0, 2000);
+  ASSERT_TRUE(stitch::read_camera_calibration(inputs.sourcePath.c_str(), stitch::CarrierKind::kMp4,
+                                              inputs.calibration));
+  ASSERT_TRUE(spoil_calibration_marker(copy));
+  inputs.sourcePath = copy;
+  inputs.endPercent = 25;
+  {
+    VideoJob job(gate::Library(), owner_);
+    ASSERT_TRUE(job.Post(inputs));
+    const VideoJobOutcome outcome = owner_.WaitForOutcome();
+    EXPECT_EQ(outcome.end, VideoJobEnd::kConverted) << outcome.message;
+    EXPECT_EQ(outcome.outputPath, folder_.file("camera_Nivaro360_0.mp4"));
+    EXPECT_FALSE(gate::entered) << "synth_trans, which reads the block, was not called";
+  }
+  conversion::ConversionLibrary withoutCalibratedRun = gate::Library();
+  withoutCalibratedRun.synth_trans_calibrated = nullptr;
+  VideoJob job(withoutCalibratedRun, owner_);
+  ASSERT_TRUE(job.Post(inputs));
+  const VideoJobOutcome outcome = owner_.WaitForOutcome();
+  EXPECT_EQ(outcome.end, VideoJobEnd::kFailed);
+  EXPECT_EQ(outcome.result, CONVERT_ERR_NOT_CAMERA_FILE);
+  EXPECT_TRUE(gate::entered);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "libconvert/media_input.h"
 #include "libconvert/run_control.h"
 #include "libconvert/source_reader.h"
-#include "libconvert/video_calibration.h"
+#include "stitch/panorama_source.h"
 #include "stitch/yuv_planes.h"
 
 extern "C" {
@@ -94,8 +94,9 @@ inline void check_frame(const AVFrame& frame, int width, int height,
 // A stitcher for the frames when the file is a camera video small enough.
 inline std::unique_ptr<convert::FrameStitcher> source_stitcher(const std::string& path, int width,
                                                                int height) {
-  convert::VideoCalibration calibration;
-  if (!convert::read_video_calibration(path.c_str(), calibration)) return nullptr;
+  stitch::CameraCalibration calibration;
+  if (!stitch::read_camera_calibration(path.c_str(), stitch::CarrierKind::kMp4, calibration))
+    return nullptr;
   require(calibration.camera_type == 1 || calibration.camera_type == 2);
   if (static_cast<long>(width) * height > kMaxStitchedSamples) return nullptr;
   std::unique_ptr<convert::FrameStitcher> stitcher;

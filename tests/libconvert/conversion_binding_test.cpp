@@ -1,6 +1,6 @@
-// The one binding of libconvert.so: the four exports resolved from the
-// library next to the program, and null slots for a library that is not
-// there.
+// The one binding of libconvert.so: the four exports and the optional
+// calibrated run resolved from the library next to the program, and null
+// slots for a library that is not there.
 #include <gtest/gtest.h>
 
 #include "libconvert/conversion_binding.h"
@@ -21,6 +21,14 @@ TEST(ConversionBinding, ResolvesTheFourExportsFromNextToTheProgram) {
   library.stop_transcoding();  // no run: nothing to stop
 }
 
+TEST(ConversionBinding, ResolvesTheOptionalCalibratedRun) {
+  const conversion::ConversionLibrary library = conversion::LoadConversionLibrary();
+  ASSERT_NE(library.synth_trans_calibrated, nullptr);
+  char program[] = "ffmpeg";
+  char* vector[] = {program};
+  EXPECT_EQ(library.synth_trans_calibrated(1, vector, 0, 0, 0, nullptr), CONVERT_ERR_BAD_ARGUMENTS);
+}
+
 TEST(ConversionBinding, AMissingLibraryLeavesEverySlotNull) {
   const conversion::ConversionLibrary library =
       conversion::LoadConversionLibrary("libconvert-not-installed.so");
@@ -28,6 +36,7 @@ TEST(ConversionBinding, AMissingLibraryLeavesEverySlotNull) {
   EXPECT_EQ(library.stop_transcoding, nullptr);
   EXPECT_EQ(library.setposition_callback, nullptr);
   EXPECT_EQ(library.synth_image, nullptr);
+  EXPECT_EQ(library.synth_trans_calibrated, nullptr);
   EXPECT_FALSE(library.CanConvert());
 }
 

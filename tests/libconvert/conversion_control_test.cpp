@@ -110,13 +110,17 @@ struct ReleaseOnExit {
   ~ReleaseOnExit() { gate.Release(); }
 };
 
-TEST(RunControl, TheLibraryShowsOnlyItsFourEntryPoints) {
+// The four specified entry points and the optional calibrated run.
+TEST(RunControl, TheLibraryShowsOnlyItsEntryPoints) {
   ASSERT_TRUE(library().CanConvert());
   EXPECT_NE(library().synth_image, nullptr);
+  EXPECT_NE(library().synth_trans_calibrated, nullptr);
   const std::string symbols = command_output(
       "nm -D --defined-only " + quoted(std::string(NIVARO_TEST_BINARY_DIR) + "/libconvert.so") +
       " | awk '{print $3}' | sort");
-  EXPECT_EQ(symbols, "setposition_callback\nstop_transcoding\nsynth_image\nsynth_trans\n");
+  EXPECT_EQ(symbols,
+            "setposition_callback\nstop_transcoding\nsynth_image\nsynth_trans\n"
+            "synth_trans_calibrated\n");
 }
 
 TEST(RunControl, ProgressComesFromTheLibrarysThreadAtLeastTwiceASecond) {

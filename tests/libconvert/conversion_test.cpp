@@ -9,7 +9,7 @@
 
 #include "convert_test_support.h"
 #include "libconvert/frame_stitcher.h"
-#include "libconvert/video_calibration.h"
+#include "stitch/panorama_source.h"
 #include "stitch/calibration.h"
 #include "stitch/carrier.h"
 #include "stitch/result_codes.h"
@@ -176,8 +176,9 @@ class AgainstTheScene : public testing::TestWithParam<SceneCase> {};
 // is before the output's H.264 coding.
 Psnr stitched_before_encoding(const SceneCase& scene, const Netpbm& truth, const Netpbm& mask) {
   const std::string source = media(std::string(scene.name) + ".mp4");
-  convert::VideoCalibration calibration;
-  EXPECT_TRUE(convert::read_video_calibration(source.c_str(), calibration));
+  stitch::CameraCalibration calibration;
+  EXPECT_TRUE(
+      stitch::read_camera_calibration(source.c_str(), stitch::CarrierKind::kMp4, calibration));
   std::unique_ptr<convert::FrameStitcher> stitcher;
   EXPECT_EQ(convert::FrameStitcher::create(calibration, scene.source_width, scene.source_height,
                                            scene.rotation, stitcher),

@@ -19,6 +19,7 @@
 #include "support/file_bytes.h"
 #include "support/scene_truth.h"
 #include "support/shell.h"
+#include "support/spoiled_calibration.h"
 
 namespace convert_test {
 
@@ -31,6 +32,7 @@ using testing_support::Psnr;
 using testing_support::quoted;
 using testing_support::read_bytes;
 using testing_support::read_netpbm;
+using testing_support::spoil_calibration_marker;
 using testing_support::write_bytes;
 
 inline std::string media(const std::string& name) {
@@ -119,6 +121,12 @@ inline Psnr luma_psnr(const std::uint8_t* luma, const Netpbm& truth, const Netpb
     return (luma[static_cast<std::size_t>(row) * truth.width + column] - 16.0) * 255.0 / 219.0;
   };
   return testing_support::scene_luma_psnr(full_range, truth, mask, shift);
+}
+
+// The MD5 of a video's decoded frames, as ffmpeg gives it ("MD5=...").
+inline std::string decoded_video_md5(const std::string& path) {
+  return command_output("ffmpeg -nostdin -v error -i " + quoted(path) +
+                        " -map 0:v -f md5 -");
 }
 
 // A folder of its own for each test, removed afterwards.

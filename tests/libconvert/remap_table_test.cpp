@@ -12,7 +12,7 @@
 
 #include "convert_test_support.h"
 #include "libconvert/remap_table.h"
-#include "libconvert/video_calibration.h"
+#include "stitch/panorama_source.h"
 #include "stitch/dual_lens_photo_layout.h"
 #include "stitch/dual_lens_photo_stitcher.h"
 #include "stitch/single_lens_map.h"
@@ -203,8 +203,9 @@ class TableHeldEachWay : public testing::TestWithParam<int> {
 
 TEST_P(TableHeldEachWay, DualLensTableGivesThePhotoStitchersPanorama) {
   const std::string video = media("dual_still_1280x640.mp4");
-  convert::VideoCalibration calibration;
-  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration));
   ASSERT_EQ(calibration.camera_type, 2);
   const Yuv420Frame frame = decode_frame(video, 1280, 640, 0);
   convert::RemapTable table;
@@ -233,8 +234,9 @@ TEST_P(TableHeldEachWay, DualLensTableGivesThePhotoStitchersPanorama) {
 
 TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
   const std::string video = media("single_still_1280x720.mp4");
-  convert::VideoCalibration calibration;
-  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration));
   ASSERT_EQ(calibration.camera_type, 1);
   const stitch::SingleLensFrameGeometry lens =
       stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
@@ -264,8 +266,9 @@ TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
 
 TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
   const std::string dual = media("dual_still_1280x640.mp4");
-  convert::VideoCalibration calibration;
-  ASSERT_TRUE(convert::read_video_calibration(dual.c_str(), calibration));
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(dual.c_str(), stitch::CarrierKind::kMp4, calibration));
   convert::RemapTable table;
   ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640, orientation(),
                                              table));
@@ -280,7 +283,8 @@ TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
   }
 
   const std::string single = media("single_still_1280x720.mp4");
-  ASSERT_TRUE(convert::read_video_calibration(single.c_str(), calibration));
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(single.c_str(), stitch::CarrierKind::kMp4, calibration));
   const stitch::SingleLensFrameGeometry lens =
       stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
   ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y,
@@ -302,8 +306,9 @@ INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 
 
 TEST(RemapTable, RefusesStridesItCannotRead) {
   const std::string video = media("dual_640x320.mp4");
-  convert::VideoCalibration calibration;
-  ASSERT_TRUE(convert::read_video_calibration(video.c_str(), calibration));
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration));
   convert::RemapTable table;
   ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 640, 320, 640, 320,
                                              stitch::PhotoOrientation::kDegrees0, table));

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "convert_test_support.h"
 #include "converter/convert_one_file.h"
 #include "mediainfo/media_length.h"
+#include "stitch/calibration.h"
 
 namespace {
 
@@ -39,6 +41,35 @@ TEST(VideoConversion, ConvertsTheWholeVideoAtLowQuality) {
   EXPECT_EQ(video.at("r_frame_rate"), "15/1") << "the Low column's rate";
   EXPECT_NEAR(probe_number(video, "duration"), 2.0, 1.0 / 15 + 1e-3);
   EXPECT_EQ(probe_number(video, "width"), 640);
+}
+
+// Spoils the source's calibration block once the converter's check has
+// read it, before the job reaches the library.
+class BlockSpoiler : public VideoConversionWatch {
+ public:
+  explicit BlockSpoiler(std::string source) : source_(std::move(source)) {}
+  void Begin() override { spoiled = spoil_calibration_marker(source_); }
+  void Tick(VideoJob& /*job*/) override {}
+  bool spoiled = false;
+
+ private:
+  std::string source_;
+};
+
+// The block is deciphered once, by the check; the library stitches with
+// what the check read and does not read the block again.
+TEST(VideoConversion, DeciphersTheBlockOnceForTheWholeConversion) {
+  const OutputFolder folder;
+  const std::string source = folder.file("camera.mp4");
+  std::filesystem::copy_file(media("dual_640x320.mp4"), source);
+  BlockSpoiler watch(source);
+  const long before = stitch::calibration_blocks_decoded();
+  const ConversionOutcome outcome = ConvertOneFile(VideoRequest(source, folder.path(), 0), &watch);
+  EXPECT_EQ(stitch::calibration_blocks_decoded() - before, 1);
+  ASSERT_TRUE(watch.spoiled);
+  ASSERT_EQ(outcome.end, ConversionEnd::kConverted) << outcome.message;
+  EXPECT_EQ(outcome.outputPath, folder.file("camera_Nivaro360_0.mp4"));
+  EXPECT_EQ(probe_number(probe_stream(outcome.outputPath, "v:0"), "width"), 640);
 }
 
 TEST(VideoConversion, ReportsRefusalsAndFailuresInTheConvertersWords) {
