@@ -1,7 +1,8 @@
 #include "render/mat4.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "platform/trace.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ Vec3 Normalised(const Vec3& v) {
 
 void ReportDegenerateFrustum(float left, float right, float bottom, float top, float nearPlane,
                              float farPlane) {
-  if (left == right) std::fputs("FrustumM:left == right", stdout);
-  if (top == bottom) std::fputs("FrustumM:top == bottom", stdout);
-  if (nearPlane == farPlane) std::fputs("FrustumM:near == far", stdout);
-  if (nearPlane <= 0.0f) std::fputs("FrustumM:near <= 0.0f", stdout);
-  if (farPlane <= 0.0f) std::fputs("FrustumM:far <= 0.0f", stdout);
+  if (left == right) platform::Trace("FrustumM:left == right");
+  if (top == bottom) platform::Trace("FrustumM:top == bottom");
+  if (nearPlane == farPlane) platform::Trace("FrustumM:near == far");
+  if (nearPlane <= 0.0f) platform::Trace("FrustumM:near <= 0.0f");
+  if (farPlane <= 0.0f) platform::Trace("FrustumM:far <= 0.0f");
 }
 
 void SetAxisRotation(Mat4& m, float x, float y, float z, float sinA, float cosA) {

@@ -5,11 +5,12 @@
 
 #include <time.h>
 
-#include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <new>
 
 #include "platform/messages.h"
+#include "platform/trace.h"
 #include "render/chroma_interleave.h"
 #include "render/glx_context.h"
 #include "render/image_file.h"
@@ -18,25 +19,19 @@
 
 namespace {
 
-constexpr float kFarPlane = 100.0f;
-
 std::uint64_t ClockNanoseconds(clockid_t clock) {
   timespec now{};
   clock_gettime(clock, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
-constexpr std::size_t kInfoLogBytes = 256;
 
-struct FovLimits {
-  float min, max, initial;
-};
-
-void ApplyLimits(CShapeModel& model, FovLimits limits) {
-  model.minFov = limits.min;
-  model.maxFov = limits.max;
-  model.defaultFov = limits.initial;
-  model.fov = limits.initial;
+std::uint64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count());
 }
+
+constexpr std::size_t kInfoLogBytes = 256;
 
 // The leading digit of a GL version string, 0 when there is none.
 int MajorVersionOf(const char* version) {
@@ -44,29 +39,16 @@ int MajorVersionOf(const char* version) {
   return *version - '0';
 }
 
-// Each product is formed in a temporary and copied back.
-void MultiplyInto(Mat4& m, const Mat4& rhs) {
-  Mat4 product;
-  MultiplyMM(product, m, rhs);
-  m = product;
-}
-
 }  // namespace
 
 COpenglRender::COpenglRender(QObject* videoWindow, unsigned long xWindow, float diagonal)
-    : videoWindow_(videoWindow), xWindow_(xWindow), context_(std::make_unique<GlxContext>()) {
-  IdentityM(modelMatrix_);
-  IdentityM(projectionMatrix_);
+    : videoWindow_(videoWindow),
+      xWindow_(xWindow),
+      context_(std::make_unique<GlxContext>()),
+      scene_(diagonal) {
   if (context_->Create(xWindow_))
     glMajorVersion_ = MajorVersionOf(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   ReleaseContext();
-
-  sphereModel_ = std::make_unique<CBallModel>(diagonal);
-  tileModel_ = std::make_unique<CBallModel>(diagonal);
-  tileModel_->pitchLimited = true;
-  halfBallModel_ = std::make_unique<CHalfBallModel>(diagonal);
-  indomeModel_ = std::make_unique<CIndomeModel>(diagonal);
-  layerModel_ = std::make_unique<CLayerModel>(diagonal);
 }
 
 COpenglRender::~COpenglRender() { ReleaseShaders(); }
@@ -81,97 +63,38 @@ void COpenglRender::ReleaseContext() {
 void COpenglRender::ConfigureForSource(int type, int width, int height,
                                        const stitch::LensMap* mapA, const stitch::LensMap* mapB) {
   std::lock_guard lock(drawLock);
-  auto floats = [](const stitch::LensMap* map) { return map ? &map->points[0].x : nullptr; };
-  sourceType_ = type;
-  stitchedSource_ = type == 1 || type == 2;
-  sourceWidth_ = width;
-  sourceHeight_ = height;
-  if (type == 1) {
-    for (CShapeModel* dome : {static_cast<CShapeModel*>(halfBallModel_.get()),
-                              static_cast<CShapeModel*>(indomeModel_.get()),
-                              static_cast<CShapeModel*>(layerModel_.get())})
-      dome->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, nullptr);
-    ApplyLimits(*halfBallModel_, {60, 134, 122});
-    ApplyLimits(*indomeModel_, {60, 70, 65});
-    ApplyLimits(*layerModel_, {60, 90, 85});
-  } else if (type == 2) {
-    sphereModel_->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, floats(mapB));
-    tileModel_->BuildMesh(floats(mapA), stitch::kLensMapFloats, width, height, floats(mapB));
-    ApplyLimits(*sphereModel_, {70, 136, 136});
-    ApplyLimits(*tileModel_, {90, 90, 90});
-  } else if (width == 2 * height) {
-    sphereModel_->BuildMesh(nullptr, 0, width, height, nullptr);
-    tileModel_->BuildMesh(nullptr, 0, width, height, nullptr);
-    ApplyLimits(*sphereModel_, {65, 126, 126});
-    ApplyLimits(*tileModel_, {80, 80, 80});
-  }
+  scene_.ConfigureForSource(type, width, height, mapA, mapB);
 }
 
 float COpenglRender::BeginSource(bool video, int mode) {
   std::lock_guard lock(drawLock);
   videoSource_ = video;
-  appliedMode_ = -1;
-  if (mode != -1) {
-    requestedMode_ = mode;
-    if (CShapeModel* model = ModelForMode(mode)) currentModel_ = model;
-  }
-  return currentModel_ ? currentModel_->fov : defaultViewFov_;
-}
-
-CShapeModel* COpenglRender::ModelForMode(int mode) const {
-  switch (mode) {
-    case kViewSphere: return sphereModel_.get();
-    case kViewTile: return tileModel_.get();
-    case kViewHalfball: return halfBallModel_.get();
-    case kViewIndome: return indomeModel_.get();
-    case kViewLayer: return layerModel_.get();
-    default: return nullptr;
-  }
-}
-
-int COpenglRender::ModeOfCurrentModel() const {
-  for (int mode : {kViewSphere, kViewTile, kViewHalfball, kViewIndome, kViewLayer})
-    if (currentModel_ && ModelForMode(mode) == currentModel_) return mode;
-  return -1;
+  return scene_.BeginSource(mode);
 }
 
 float COpenglRender::CurrentFov() const {
   std::lock_guard lock(drawLock);
-  return currentModel_ ? currentModel_->fov : defaultViewFov_;
+  return scene_.CurrentFov();
 }
 
-ModelView COpenglRender::ViewOf(const CShapeModel* model) const {
-  ModelView view;
-  if (!model) {
-    view.fov = view.defaultFov = defaultViewFov_;
-    return view;
-  }
-  view.fov = model->fov;
-  view.minFov = model->minFov;
-  view.maxFov = model->maxFov;
-  view.defaultFov = model->defaultFov;
-  view.yaw = model->yaw;
-  view.pitch = model->pitch;
-  view.drawnYaw = model->GetYaw();
-  view.drawnPitch = model->GetPitch();
-  view.yawVelocity = model->yawVelocity;
-  view.pitchVelocity = model->pitchVelocity;
-  view.resetPending = model->resetPending;
-  return view;
+void COpenglRender::ApplyNavigation(const NavigationInput& input) {
+  const auto waitStart = std::chrono::steady_clock::now();
+  std::lock_guard lock(drawLock);
+  ++statistics_.windowLockWaits;
+  statistics_.windowLockWaitNanoseconds += NanosecondsSince(waitStart);
+  scene_.ApplyNavigation(input);
+}
+
+float COpenglRender::ResetView() {
+  std::lock_guard lock(drawLock);
+  return scene_.ResetView();
 }
 
 RenderState COpenglRender::StateLocked() const {
   RenderState state;
-  state.sourceType = sourceType_;
-  state.stitchedSource = stitchedSource_;
-  state.sourceWidth = sourceWidth_;
-  state.sourceHeight = sourceHeight_;
+  static_cast<render::SceneState&>(state) = scene_.State();
   state.videoSource = videoSource_;
   state.initialised = initialised_;
-  state.upsideDown = upsideDown_;
-  state.appliedMode = appliedMode_;
-  state.requestedMode = requestedMode_;
-  state.currentMode = ModeOfCurrentModel();
   state.textureWidth = videoSource_ ? frameLayout_.width : imageWidth_;
   state.textureHeight = videoSource_ ? frameLayout_.height : imageHeight_;
   state.frameRowPixels = frameLayout_.rowPixels;
@@ -179,7 +102,6 @@ RenderState COpenglRender::StateLocked() const {
   state.sourceMatrix = sourceMatrix_;
   state.planarProgram = planarProgram_;
   state.seamPartitioned = partitioned_;
-  state.current = ViewOf(currentModel_);
   return state;
 }
 
@@ -206,12 +128,12 @@ void COpenglRender::SetAfterDraw(AfterDraw hook) {
 void COpenglRender::InspectModel(int mode,
                                  const std::function<void(const CShapeModel&)>& inspect) const {
   std::lock_guard lock(drawLock);
-  if (const CShapeModel* model = ModelForMode(mode)) inspect(*model);
+  if (const CShapeModel* model = scene_.ModelForMode(mode)) inspect(*model);
 }
 
 void COpenglRender::EditModel(int mode, const std::function<void(CShapeModel&)>& edit) {
   std::lock_guard lock(drawLock);
-  if (CShapeModel* model = ModelForMode(mode)) edit(*model);
+  if (CShapeModel* model = scene_.ModelForMode(mode)) edit(*model);
 }
 
 void COpenglRender::SetShaderSourcesForTesting(const char* vertex, const char* fragment) {
@@ -233,17 +155,17 @@ int COpenglRender::InitShadersLocked() {
   stillUploaded_ = false;
   CreateContext();
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  std::printf("Status: Using GL %s\n", version ? version : "");
+  platform::Trace("Status: Using GL %s\n", version ? version : "");
   GLenum glewResult = context_->IsCreated() ? glewInit() : GLenum{GLEW_ERROR_NO_GL_VERSION};
   if (glewResult != GLEW_OK) {
-    std::printf("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
-    std::fflush(stdout);
+    platform::Trace("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(glewResult)));
     ReleaseContext();
     return kShadersGlewFailed;
   }
-  std::printf("Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
+  platform::Trace("Status: Using GLEW %s\n",
+                  reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
 
-  const bool stitched = sourceType_ == 2 && stitchedSource_;
+  const bool stitched = scene_.DrawsStitchedPair();
   const bool planar = videoSource_ && frameLayout_.pixels == FramePixels::kPlanar420;
   const char* vertexSource = stitched ? shaders::kStitchedVertex : shaders::kPlainVertex;
   const char* fragmentSource = stitched ? shaders::kStitchedFragment : shaders::kPlainFragment;
@@ -270,8 +192,7 @@ int COpenglRender::InitShadersLocked() {
   if (linked != GL_TRUE) {
     char log[kInfoLogBytes] = {};
     glGetProgramInfoLog(program, kInfoLogBytes - 1, nullptr, log);
-    std::printf("COpenglRender::InitShaders[Program]:%s\n", log);
-    std::fflush(stdout);
+    platform::Trace("COpenglRender::InitShaders[Program]:%s\n", log);
     ReleaseShadersLocked();
     return kShadersBuildFailed;
   }
@@ -283,7 +204,6 @@ int COpenglRender::InitShadersLocked() {
   if (stitched && !testVertexSource_ && !testFragmentSource_) BuildLensPrograms(planar);
 
   CreateTextures();
-  std::fflush(stdout);
   initialised_ = true;
   return kShadersReady;
 }
@@ -373,8 +293,7 @@ bool COpenglRender::InitShader(unsigned type, const char* prelude, const char* s
   if (!label) return false;
   char log[kInfoLogBytes] = {};
   glGetShaderInfoLog(name, kInfoLogBytes - 1, nullptr, log);
-  std::printf("COpenglRender::InitShader[%s]:%s\n", label, log);
-  std::fflush(stdout);
+  platform::Trace("COpenglRender::InitShader[%s]:%s\n", label, log);
   ReleaseShadersLocked();
   return false;
 }
@@ -405,30 +324,17 @@ void COpenglRender::ReleaseShadersLocked() {
   planarProgram_ = false;
   stillUploaded_ = false;
   ReleaseContext();
-  appliedMode_ = -1;
+  scene_.ForgetAppliedMode();
 }
 
 void COpenglRender::SetViewMode(int mode) {
   std::lock_guard lock(drawLock);
-  requestedMode_ = mode;
-  if (appliedMode_ == -1) {
-    if (CShapeModel* model = ModelForMode(mode)) currentModel_ = model;
-  }
+  scene_.SetViewMode(mode);
 }
 
 void COpenglRender::SetUpsideDown(bool flag) {
   std::lock_guard lock(drawLock);
-  upsideDown_ = flag;
-  const float turn = flag ? 180.0f : -180.0f;
-  for (CShapeModel* model : {static_cast<CShapeModel*>(sphereModel_.get()),
-                             static_cast<CShapeModel*>(tileModel_.get()),
-                             static_cast<CShapeModel*>(halfBallModel_.get())})
-    model->pitch += turn;
-  sphereModel_->upsideDown = flag;
-  tileModel_->upsideDown = flag;
-  halfBallModel_->upsideDown = flag;
-  indomeModel_->upsideDown = flag;
-  indomeModel_->pitch = flag ? 180.0f : 0.0f;
+  scene_.SetUpsideDown(flag);
 }
 
 int COpenglRender::LoadImageFile(const std::string& utf8Path) {
@@ -436,8 +342,7 @@ int COpenglRender::LoadImageFile(const std::string& utf8Path) {
   BgrImage image;
   try {
     if (!DecodeBgrImage(utf8Path, &image)) {
-      std::printf("load file[%s] failed.\n", utf8Path.c_str());
-      std::fflush(stdout);
+      platform::Trace("load file[%s] failed.\n", utf8Path.c_str());
       return kImageLoadFailed;
     }
   } catch (const std::bad_alloc&) {
@@ -525,8 +430,8 @@ bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
 
   glUseProgram(static_cast<GLuint>(program_));
   ApplyViewMode();
-  if (currentModel_) UpdateMatrices();
-  *viewDrawn = currentModel_ != nullptr;
+  if (scene_.CurrentModel()) UpdateMatrices();
+  *viewDrawn = scene_.CurrentModel() != nullptr;
   SetViewport(width, height);
   glCullFace(GL_FRONT);
   glEnable(GL_CULL_FACE);
@@ -573,11 +478,11 @@ void COpenglRender::DrawWith(int programName, const std::vector<std::uint16_t>& 
   if (!whole && indices.empty()) return;
   const auto program = static_cast<GLuint>(programName);
   glUseProgram(program);
-  if (currentModel_) {
+  if (scene_.CurrentModel()) {
     glUniformMatrix4fv(glGetUniformLocation(program, "u_MMatrix"), 1, GL_FALSE,
-                       modelMatrix_.data());
+                       scene_.ModelMatrix().data());
     glUniformMatrix4fv(glGetUniformLocation(program, "u_PMatrix"), 1, GL_FALSE,
-                       projectionMatrix_.data());
+                       scene_.ProjectionMatrix().data());
   }
   if (planarProgram_) {
     const YuvToRgb colour = YuvToRgbUniforms({sourceMatrix_, frameLayout_.fullRange});
@@ -663,72 +568,39 @@ void COpenglRender::UploadPlanes(const VideoFrame& frame) {
   ++statistics_.textureUploads;
 }
 
+// A newly applied mode's model: its arrays are bound and its triangles
+// drawn from now on (a rebuilt mesh takes effect here).
 void COpenglRender::ApplyViewMode() {
-  if (requestedMode_ == appliedMode_) return;
-  CShapeModel* model = ModelForMode(requestedMode_);
-  if (!model) return;
-  currentModel_ = model;
-  BindVertexArrays();
-  if (requestedMode_ == kViewIndome) {
-    indomeModel_->upsideDown = upsideDown_;
-    indomeModel_->pitch = upsideDown_ ? 180.0f : 0.0f;
-  }
-  appliedMode_ = requestedMode_;
+  if (const CShapeModel* model = scene_.ApplyViewMode()) BindVertexArrays(*model);
 }
 
-void COpenglRender::BindVertexArrays() {
-  CShapeModel& m = *currentModel_;
+void COpenglRender::BindVertexArrays(const CShapeModel& m) {
   auto bind = [](int location, int size, const float* data) {
     if (location < 0) return;
     glEnableVertexAttribArray(static_cast<GLuint>(location));
     if (data) glVertexAttribPointer(static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, 0, data);
   };
   bind(uvLocation_, 2, m.uvA.data());
-  if (requestedMode_ == kViewSphere || requestedMode_ == kViewTile) {
-    const bool stitched = sourceType_ == 2 && stitchedSource_ && !m.uvB.empty();
-    bind(uvBLocation_, 2, stitched ? m.uvB.data() : nullptr);
-  }
+  const bool stitchedView = scene_.ShowsStitchedSphere();
+  if (scene_.ShowsSphere()) bind(uvBLocation_, 2, stitchedView ? m.uvB.data() : nullptr);
   bind(positionLocation_, 3, m.positions.data());
   indexSource_ = m.indices.data();
   indexCountInUse_ = m.indexCount;
-  const bool stitchedView = (requestedMode_ == kViewSphere || requestedMode_ == kViewTile) &&
-                            sourceType_ == 2 && stitchedSource_ && !m.uvB.empty();
   partitioned_ = stitchedView && lensPrograms_[0].program != -1;
   seamPartition_ = partitioned_ ? render::PartitionAtSeam(m.indices, m.indexCount, m.positions)
                                 : render::SeamPartition{};
 }
 
+// The scene ticks the model and works out the matrices (DrawWith uploads
+// them); the layer's texture coordinates move when it turns.
 void COpenglRender::UpdateMatrices() {
-  CShapeModel& m = *currentModel_;
-  m.Tick(upsideDown_);
-  if (appliedMode_ == kViewLayer && layerModel_->uvDirty) {
-    if (uvLocation_ >= 0) {
-      glEnableVertexAttribArray(static_cast<GLuint>(uvLocation_));
-      glVertexAttribPointer(static_cast<GLuint>(uvLocation_), 2, GL_FLOAT, GL_FALSE, 0,
-                            layerModel_->uvA.data());
-    }
-    layerModel_->uvDirty = false;
-  }
-
-  IdentityM(projectionMatrix_);
-  PerspectiveM(projectionMatrix_, m.fov, 1.0f, m.nearPlane, kFarPlane);
-
-  IdentityM(modelMatrix_);
-  MultiplyLookAtM(modelMatrix_, 0, 0, m.eyeZ, 0, 0, 0, 0, 1, 0);
-  Mat4 rotation;
-  RotateM(rotation, m.GetPitch(), 1, 0, 0);
-  MultiplyInto(modelMatrix_, rotation);
-  RotateM(rotation, upsideDown_ ? -m.GetYaw() : m.GetYaw(), 0, 1, 0);
-  MultiplyInto(modelMatrix_, rotation);
-
+  if (!scene_.UpdateMatrices() || uvLocation_ < 0) return;
+  glEnableVertexAttribArray(static_cast<GLuint>(uvLocation_));
+  glVertexAttribPointer(static_cast<GLuint>(uvLocation_), 2, GL_FLOAT, GL_FALSE, 0,
+                        scene_.LayerModel().uvA.data());
 }
 
 void COpenglRender::SetViewport(int w, int h) {
-  if (appliedMode_ == kViewIndome) {
-    glViewport(0, upsideDown_ ? 0 : -h, w, 2 * h);
-  } else if (h > w) {
-    glViewport((w - h) / 2, 0, h, h);
-  } else {
-    glViewport(0, (h - w) / 2, w, w);
-  }
+  const render::Viewport viewport = scene_.ViewportFor(w, h);
+  glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }

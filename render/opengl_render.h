@@ -1,7 +1,10 @@
 #pragma once
 // COpenglRender draws the current video frame, or a still image, as a
 // texture on the mesh of the current view mode through OpenGL 2.0 shaders,
-// on a GLX context it creates on the video window.
+// on a GLX context it creates on the video window. What it shows (models,
+// view modes, fields of view, navigation) is its PanoramaScene, which
+// needs no GL; this class adds the context, programs, textures, uploads
+// and the drawing.
 //
 // Threads: for a video, InitShaders, SetFrameLayout, DrawFrame and
 // ReleaseShaders run on the media engine's video-output thread, which then
@@ -23,23 +26,14 @@
 #include "render/layer_model.h"
 #include "render/mat4.h"
 #include "render/navigation_input.h"
+#include "render/panorama_scene.h"
 #include "render/seam_partition.h"
+#include "render/view_mode.h"
 #include "render/yuv_colour.h"
 #include "stitch/lens_map.h"
 
 class GlxContext;
 class QObject;
-
-// View modes and the two commands that travel with them.
-enum ViewMode : int {
-  kViewSphere = 0,
-  kViewTile = 1,
-  kViewHalfball = 3,
-  kViewIndome = 4,
-  kViewLayer = 5,
-  kViewDirection = 8,
-  kViewReset = 9,
-};
 
 // InitShaders results.
 constexpr int kShadersReady = 0;
@@ -88,34 +82,11 @@ struct DrawStatistics {
   std::uint64_t windowLockWaitNanoseconds = 0;
 };
 
-// The camera of one model, as read under the lock.
-struct ModelView {
-  float fov = 0.0f;
-  float minFov = 0.0f;
-  float maxFov = 0.0f;
-  float defaultFov = 0.0f;
-  float yaw = 0.0f;
-  float pitch = 0.0f;
-  float drawnYaw = 0.0f;    // GetYaw(): what the model matrix turns by
-  float drawnPitch = 0.0f;  // GetPitch()
-  float yawVelocity = 0.0f;
-  float pitchVelocity = 0.0f;
-  bool resetPending = false;
-};
-
-// A consistent copy of the renderer's state.
-struct RenderState {
-  int sourceType = 0;
-  bool stitchedSource = false;
-  // The source's frame size as given to ConfigureForSource (0 when unknown).
-  int sourceWidth = 0;
-  int sourceHeight = 0;
+// A consistent copy of the renderer's state: the scene's (source, modes,
+// turn-over, the current model's camera) and the drawing's.
+struct RenderState : render::SceneState {
   bool videoSource = false;
   bool initialised = false;
-  bool upsideDown = false;
-  int appliedMode = -1;
-  int requestedMode = 0;
-  int currentMode = -1;  // the mode of the current model, -1 without one
   int textureWidth = 1;
   int textureHeight = 1;
   int frameRowPixels = 0;
@@ -127,7 +98,6 @@ struct RenderState {
   // The stitched sphere is drawn with one-lens programs outside the seam
   // band.
   bool seamPartitioned = false;
-  ModelView current;  // the current model's camera (defaultViewFov without one)
 };
 
 class COpenglRender {
@@ -142,14 +112,14 @@ class COpenglRender {
 
   int GlMajorVersion() const { return glMajorVersion_; }
 
-  // Builds the meshes for a source: camera type (1, 2, else plain), frame
+  // Builds the meshes for a source: camera type (SourceCameraType), frame
   // size, and the lens maps of a camera file (null otherwise).
   void ConfigureForSource(int type, int width, int height, const stitch::LensMap* mapA,
                           const stitch::LensMap* mapB);
   // Starts a new source: video frames or the still image, the mode to show
-  // first (-1 keeps the requested one); the mode is applied afresh at the
-  // next draw, so rebuilt meshes take effect. Returns the field of view
-  // the view starts with.
+  // first (render::kNoViewMode, -1, keeps the requested one); the mode is
+  // applied afresh at the next draw, so rebuilt meshes take effect.
+  // Returns the field of view the view starts with.
   float BeginSource(bool video, int mode);
   int InitShaders();
   void ReleaseShaders();
@@ -202,9 +172,6 @@ class COpenglRender {
   void SetShaderSourcesForTesting(const char* vertex, const char* fragment);
 
  private:
-  CShapeModel* ModelForMode(int mode) const;
-  int ModeOfCurrentModel() const;
-  ModelView ViewOf(const CShapeModel* model) const;
   RenderState StateLocked() const;
   int InitShadersLocked();
   void ReleaseShadersLocked();
@@ -227,7 +194,7 @@ class COpenglRender {
   void UploadTexture(const VideoFrame& frame);
   void UploadPlanes(const VideoFrame& frame);
   void SetViewport(int windowWidth, int windowHeight);
-  void BindVertexArrays();
+  void BindVertexArrays(const CShapeModel& model);
 
   // Set at construction, then only read.
   QObject* const videoWindow_;
@@ -238,28 +205,14 @@ class COpenglRender {
   mutable std::mutex drawLock;
 
   // Everything below is guarded by drawLock.
-  int sourceType_ = 0;
-  bool stitchedSource_ = false;
-  int sourceWidth_ = 0;
-  int sourceHeight_ = 0;
-  std::unique_ptr<CBallModel> sphereModel_;
-  std::unique_ptr<CBallModel> tileModel_;
-  std::unique_ptr<CHalfBallModel> halfBallModel_;
-  std::unique_ptr<CIndomeModel> indomeModel_;
-  std::unique_ptr<CLayerModel> layerModel_;
-  CShapeModel* currentModel_ = nullptr;
-  bool upsideDown_ = false;
-  int appliedMode_ = -1;
-  int requestedMode_ = 0;
+  // The models, the modes and the view: what is drawn.
+  render::PanoramaScene scene_;
   FrameLayout frameLayout_;
   YuvMatrix sourceMatrix_ = YuvMatrix::kBt601;
   bool planarFramesAllowed_ = true;
   int imageWidth_ = 1;
   int imageHeight_ = 1;
   std::vector<std::uint8_t> imagePixels_;
-  Mat4 modelMatrix_{};
-  Mat4 projectionMatrix_{};
-  float defaultViewFov_ = 90.0f;
   bool videoSource_ = false;
   bool initialised_ = false;
   bool fullUploadPending_ = false;

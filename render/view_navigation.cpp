@@ -1,31 +1,19 @@
-// View navigation applied to the renderer's current model: one frame's
-// queued zoom, drag and release speed (the player core queues them), and
-// the reset of the view. Both run on the window thread under the draw lock,
-// which the video thread holds while it ticks and draws the model.
-#include <chrono>
+// View navigation applied to the scene's current model: one frame's queued
+// zoom, drag and release speed (the player core queues them), and the
+// reset of the view. The renderer runs both on the window thread under the
+// lock that the video thread holds while it ticks and draws the model.
+#include "render/panorama_scene.h"
 
-#include "render/opengl_render.h"
-
+namespace render {
 namespace {
 
 // With the video window's factor of 5, a drag of n pixels turns the view by
 // n x 600 / diagonal degrees.
 constexpr float kDragDegreesPerHalfDiagonal = 60.0f;
 
-std::uint64_t NanosecondsSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count());
-}
-
 }  // namespace
 
-void COpenglRender::ApplyNavigation(const NavigationInput& input) {
-  const auto waitStart = std::chrono::steady_clock::now();
-  std::lock_guard lock(drawLock);
-  ++statistics_.windowLockWaits;
-  statistics_.windowLockWaitNanoseconds += NanosecondsSince(waitStart);
-
+void PanoramaScene::ApplyNavigation(const NavigationInput& input) {
   CShapeModel* model = currentModel_;
   if (!model) return;
   if (input.zoomPending) model->SetFov(input.zoomTarget);
@@ -49,11 +37,12 @@ void COpenglRender::ApplyNavigation(const NavigationInput& input) {
   }
 }
 
-float COpenglRender::ResetView() {
-  std::lock_guard lock(drawLock);
+float PanoramaScene::ResetView() {
   if (currentModel_) {
     currentModel_->yawVelocity = currentModel_->pitchVelocity = 0.0f;
     currentModel_->resetPending = true;
   }
-  return currentModel_ ? currentModel_->fov : defaultViewFov_;
+  return CurrentFov();
 }
+
+}  // namespace render

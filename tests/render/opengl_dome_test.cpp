@@ -243,7 +243,7 @@ class DomeFromPhoto : public testing::Test {
 
   std::string photo;
   std::unique_ptr<stitch::LensMap> map;
-  CVideoControl surface;
+  CVideoControl surface{nullptr, render::SurfaceRole::kPlayerWindow};
   std::unique_ptr<COpenglRender> renderer;
 };
 

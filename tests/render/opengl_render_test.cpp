@@ -111,7 +111,7 @@ class Renderer : public testing::Test {
   }
 
   QTemporaryDir dir;
-  CVideoControl surface;
+  CVideoControl surface{nullptr, render::SurfaceRole::kPlayerWindow};
   std::unique_ptr<COpenglRender> renderer;
 };
 
