@@ -7,7 +7,7 @@
 #include "cli/batch_conversion.h"
 #include "cli/video_conversion.h"
 #include "converter/convert_one_file.h"
-#include "converter/output_directory_setting.h"
+#include "converter/output_directory.h"
 #include "platform/interrupt_scope.h"
 #include "platform/process.h"
 

@@ -1,20 +1,10 @@
 #pragma once
-// The converter's output directory, kept between runs in the settings file
-// "nivaroplayerglobal.ini" of the temporary directory (raw UTF-16LE).
-//
-// The temporary directory is shared: the name there may be taken by another
-// user's file, which this user may neither read nor replace. The setting
-// then lives under the same name in the per-user configuration folder
-// ($XDG_CONFIG_HOME/Nivaro Converter and Player/), read when the temporary
-// directory holds no readable file of ours.
+// The converter's output directory setting (output_directory.h) for the
+// converter window: paths and the stored directory as QStrings that keep
+// their bytes (platform/text_encoding.h).
 #include <QString>
-#include <optional>
-#include <string>
 
-inline constexpr char kOutputDirectorySettingName[] = "nivaroplayerglobal.ini";
-inline constexpr char kConverterFolderName[] = "Nivaro Converter and Player";
-// At most this many UTF-16 units are read from the settings file.
-inline constexpr int kOutputDirectorySettingUnits = 256;
+#include "converter/output_directory.h"
 
 // tempDirectory ends with '/'.
 QString OutputDirectorySettingPath(const QString& tempDirectory);
@@ -31,9 +21,3 @@ QString LoadOutputDirectory(const QString& tempDirectory);
 // directory, else in the per-user place); nothing is written for an empty
 // directory. false when neither can be written.
 bool SaveOutputDirectory(const QString& tempDirectory, const QString& outputDirectory);
-
-// nivaro-convert's output directory, as narrow (UTF-8) text: chosen, with a
-// trailing '/', when it names a folder; the converter window's directory
-// (LoadOutputDirectory) when chosen is empty; nothing when chosen names no
-// folder.
-std::optional<std::string> ResolveOutputDirectory(const std::string& chosen);

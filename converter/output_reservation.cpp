@@ -1,9 +1,6 @@
 #include "converter/output_reservation.h"
 
-#include <QFile>
-
 #include "platform/name_lock.h"
-#include "platform/text_encoding.h"
 #include "stitch/partial_output_file.h"
 
 namespace {
@@ -55,9 +52,8 @@ OutputReservation OutputReservation::Reserve(const std::string& outputDirectory,
   RemoveAbandonedPartialOutputs(outputDirectory);
   OutputReservation reservation;
   bool lockingWorks = true;
-  const auto takeName = [&](const QString& candidate) {
+  const auto takeName = [&](const std::string& path) {
     if (!lockingWorks) return true;
-    const std::string path = platform::ToUtf8(candidate, nullptr);
     const std::string lockPath = LockPathFor(path);
     const platform::NameLock lock = platform::TryLockName(lockPath, path);
     switch (lock.state) {
@@ -70,9 +66,6 @@ OutputReservation OutputReservation::Reserve(const std::string& outputDirectory,
     }
     return false;
   };
-  const QString source = platform::DecodeFileName(sourcePath.c_str());
-  const QString output = BuildOutputPath(platform::DecodeFileName(outputDirectory.c_str()),
-                                         source.mid(source.lastIndexOf(u'/') + 1), kind, takeName);
-  reservation.path_ = output.isEmpty() ? std::string() : platform::ToUtf8(output, nullptr);
+  reservation.path_ = BuildOutputPath(outputDirectory, FileNameOfPath(sourcePath), kind, takeName);
   return reservation;
 }

@@ -1,16 +1,19 @@
-#include "converter/output_naming.h"
+#include "converter/output_naming_qt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "converter/output_reservation.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -67,6 +70,31 @@ TEST_F(OutputNamingTest, ANameWithoutExtensionStillFindsAFreeName) {
   // ".jpg" to number, and the search would never move on.
   Touch("jpg_Nivaro360_0.jpg");
   EXPECT_EQ(Build("jpg", OutputKind::kPhoto), "jpg_Nivaro360_1.jpg");
+}
+
+// Names as bytes, as nivaro-convert and the reservation pass them: a byte
+// that is no UTF-8 (a Latin-1 card) is a character of its own, and part of
+// a multi-byte character is no match for the extension text.
+TEST_F(OutputNamingTest, ByteNamesAreReadCharacterByCharacter) {
+  const std::string folder = Folder().toStdString() + "caf\xE9/";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const NamingCase cases[] = {
+      {"f\xEAte.MOV", OutputKind::kVideo, "f\xEAte_Nivaro360_0.mp4"},
+      {"\xC3\xA9\xA9.\xA9", OutputKind::kVideo, "\xC3\xA9mp4_Nivaro360_0.mp4"},  // é, then a lone byte
+      {"\xA9x\xC3\xA9.\xC3\xA9", OutputKind::kPhoto, "\xA9xjpg_Nivaro360_0.jpg"},
+  };
+  for (const NamingCase& c : cases)
+    EXPECT_EQ(BuildOutputPath(folder, c.source, c.kind), folder + c.expected) << c.source;
+  ASSERT_EQ(::mkdir((folder + "f\xEAte_Nivaro360_0.mp4").c_str(), 0700), 0);
+  EXPECT_EQ(BuildOutputPath(folder, "f\xEAte.mov", OutputKind::kVideo), folder + "f\xEAte_Nivaro360_1.mp4");
+  EXPECT_EQ(OutputReservation::Reserve(folder, "/camera/f\xEAte.mov", OutputKind::kVideo).path(),
+            folder + "f\xEAte_Nivaro360_1.mp4");
+  // The window's text holds the same bytes (U+DC00 + byte) and names the same file.
+  EXPECT_EQ(platform::ToUtf8(BuildOutputPath(platform::DecodeFileName(QByteArray::fromStdString(folder)),
+                                             platform::DecodeFileName("f\xEAte.mov"), OutputKind::kVideo),
+                             nullptr),
+            folder + "f\xEAte_Nivaro360_1.mp4");
+  std::filesystem::remove_all(folder);  // QTemporaryDir removes by text, which cannot name it
 }
 
 TEST_F(OutputNamingTest, AnEmptyDirectoryGivesTheBareName) {
