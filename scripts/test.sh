@@ -55,10 +55,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== thread sanitizer build ($tsan)"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DNIVARO_BUILD_GUI=OFF -DNIVARO_TSAN=ON -DNIVARO_BUILD_BENCH=OFF >/dev/null
-tsan_tests=(converter_video_job_test libconvert_unit_test libconvert_conversion_test
-            libconvert_conversion_control_test libconvert_remap_table_test
-            libconvert_video_conversion_test libconvert_nivaro_convert_video_test)
-cmake --build "$tsan" -j "$jobs" --target "${tsan_tests[@]}" nivaro-camera-sim convert nivaro-convert
+# tsan_tests: the test targets labelled tsan and the programs they run.
+cmake --build "$tsan" -j "$jobs" --target tsan_tests
 # The simulator's media, made by the full build with the same scripts: the
 # instrumented simulator takes longer than the fixtures allow. Copied after
 # the build, so the scripts find them newer than the simulator and keep them.
@@ -67,8 +65,6 @@ cp -r "$build/test-media" "$tsan/test-media"
 # The suppressions name only what happens inside system libraries.
 # die_after_fork=0: the child of a fork runs a program at once.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$root/tests/tsan.supp:die_after_fork=0:second_deadlock_stack=1}
-# The stop-latency bound (half a second) measures the uninstrumented
-# library; the stop itself is exercised by the video job's stop tests.
-(cd "$tsan" && ctest --output-on-failure -j "$jobs" \
-   -R 'VideoJobTest|JobArguments|SphericalBox|ConversionBinding|Conversion\.|CameraOutput|AgainstTheScene|RunControl|RemapTable|TableHeldEachWay|VideoConversion|NivaroConvertVideo' \
-   -E 'RunControl.StopEndsARunWithinHalfASecond')
+# The tests labelled tsan, but not those labelled timing: their bounds on
+# elapsed time measure the uninstrumented library.
+(cd "$tsan" && ctest --output-on-failure -j "$jobs" -L tsan -LE timing)
