@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -17,12 +16,15 @@
 #include "app/user_folder.h"
 #include "converter/composite_dlg.h"
 #include "converter/converter_messages.h"
+#include "converter/refusal_texts.h"
 #include "converter/source_check.h"
 #include "chrome/chrome_messages.h"
 #include "chrome/panel_paint.h"
+#include "platform/dropped_files.h"
 #include "platform/dialog_service.h"
 #include "platform/paths.h"
 #include "platform/text_encoding.h"
+#include "platform/trace.h"
 #include "player/media_files.h"
 #include "render/video_surface_messages.h"
 #include "skin/skin_image.h"
@@ -51,7 +53,7 @@ constexpr int kStillRedrawMs = 25;
 // itself to the screen (a bare X server never answers).
 constexpr int kMaximizeAnswerMs = 300;
 
-const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
+const char* const kNotQualifiedText = kNotQualifiedCameraText;
 const char* const kOpenFailedText =
     "OpenGL2.0 is required. Please upgrade the driver of video card.";
 
@@ -112,14 +114,6 @@ Qt::CursorShape ResizeCursor(Qt::Edges edges) {
   return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
 
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
-  if (!data) return files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files.append(platform::LocalFileOfUrl(url));
-  return files;
-}
-
 }  // namespace
 
 CVideoPlayerDlg::CVideoPlayerDlg()
@@ -127,21 +121,20 @@ CVideoPlayerDlg::CVideoPlayerDlg()
       captionBar(this),
       bottomBar(this),
       floatPanel(this),
-      videoSurface(this) {
+      view_(this, {render::SurfaceRole::kPlayerWindow, NotifyPlayerWindow, kStillRedrawMs}) {
   setObjectName(QString::number(kTemplateId));
   icon = QIcon(":/icons/464.png");
   skin::LoadSkinImage(kIdlePicture, idlePicture_);
   m_nThemeid = kThemeId;
-  std::printf("m_nThemeid=%d\n", m_nThemeid);
-  std::fflush(stdout);
+  platform::Trace("m_nThemeid=%d\n", m_nThemeid);
   OnInitDialog();
 }
 
 CVideoPlayerDlg::~CVideoPlayerDlg() {
   qApp->removeEventFilter(this);
   // The engine must stop drawing into the video surface and posting to this
-  // window before either is destroyed; the surface goes before the core.
-  player.ReleaseEngine();
+  // window before either is destroyed.
+  view_.ReleaseEngine();
 }
 
 bool CVideoPlayerDlg::OnInitDialog() {
@@ -155,8 +148,7 @@ bool CVideoPlayerDlg::OnInitDialog() {
   // is hidden) opens the file too.
   setAcceptDrops(true);
 
-  player.SetNotify(NotifyPlayerWindow);
-  videoSurface.hide();
+  view_.Surface().hide();
 
   captionBar.show();
   bottomBar.show();
@@ -177,7 +169,7 @@ void CVideoPlayerDlg::RecalcLayout() {
   if (!initialised_) return;
   const int w = width();
   const int h = height();
-  videoSurface.setGeometry(0, kCaptionHeight, w, h - 85);
+  view_.Surface().setGeometry(0, kCaptionHeight, w, h - 85);
   captionBar.setGeometry(1, 1, w - 2, kCaptionHeight);
   PlaceFloatPanel();
   bottomBar.setGeometry(1, h - 56, w - 2, kBottomBand);
@@ -187,6 +179,20 @@ void CVideoPlayerDlg::RecalcLayout() {
 void CVideoPlayerDlg::PlaceFloatPanel() {
   floatPanel.setGeometry(geometry().left(), geometry().top() + 29, width(), CFloatDlg::kHeight);
   floatPanel.LayoutButtons();
+}
+
+bool CVideoPlayerDlg::IsTimerRunning(int id) const {
+  return id == kTimerStillRedraw ? view_.IsRedrawingStill() : timers_.IsRunning(id);
+}
+
+bool CVideoPlayerDlg::PlaybackEnded() const {
+  std::lock_guard lock(positionLock);
+  return playbackEnded;
+}
+
+int CVideoPlayerDlg::PositionPercent() const {
+  std::lock_guard lock(positionLock);
+  return positionPercent;
 }
 
 void CVideoPlayerDlg::OpenAtStart(const QString& path) {
@@ -219,7 +225,7 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     case chrome::UM_CLOSE: OnClose(); break;
     case chrome::UM_MINIMIZE: showMinimized(); break;
     case chrome::UM_OPEN_FILE: OnOpenFile(); break;
-    case chrome::UM_NEXT_FRAME: player.NextFrame(); break;
+    case chrome::UM_NEXT_FRAME: view_.Core().NextFrame(); break;
     case chrome::UM_MUTE: OnMute(wParam); break;
     case chrome::UM_TOGGLE_FULLSCREEN: OnToggleFullScreen(); break;
     case chrome::UM_CAPTION_HOVER: OnCaptionHover(); break;
@@ -233,16 +239,16 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
     case player::UM_POSITION: OnPosition(player::UnpackPlayerEvent(wParam), lParam); break;
     // The video surface's.
     case render::UM_VIDEO_POINTER_TOP: OnVideoPointerTop(); break;
-    case render::UM_FRAME_DRAWN: OnFrameDrawn(); break;
-    case render::UM_VIEW_DRAG: OnViewDrag(render::UM_VIEW_DRAG.Unpack(lParam)); break;
-    case render::UM_VIEW_FLING: OnViewFling(render::UM_VIEW_FLING.Unpack(lParam)); break;
-    case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
+    case render::UM_FRAME_DRAWN: view_.OnFrameDrawn(); break;
+    case render::UM_VIEW_DRAG: view_.OnViewDrag(render::UM_VIEW_DRAG.Unpack(lParam)); break;
+    case render::UM_VIEW_FLING: view_.OnViewFling(render::UM_VIEW_FLING.Unpack(lParam)); break;
+    case render::UM_VIEW_ZOOM: view_.OnViewZoom(lParam); break;
     case render::UM_VIDEO_DROPFILES: OnVideoDropFiles(lParam); break;
     case render::UM_VIDEO_LBUTTONDOWN: OnVideoLButtonDown(); break;
     // A still is drawn again at once; a paused video's picture is redrawn
     // by the engine on its video thread, which keeps the GL context.
     case render::UM_VIDEO_EXPOSED:
-      if (isStill && videoSurface.isVisible()) player.RenderTick();
+      if (isStill) view_.RedrawStill();
       break;
     default: break;
   }
@@ -252,14 +258,14 @@ platform::LResult CVideoPlayerDlg::WindowProc(unsigned message, platform::WParam
 // The engine lets go of the video surface while the window is still shown
 // (see CTranscodePreviewDlg::ReleasePlayback), then the dialog ends.
 void CVideoPlayerDlg::OnClose() {
-  player.ReleaseEngine();
+  view_.ReleaseEngine();
   done(0);
 }
 
 // ---- Opening and playback -------------------------------------------------
 
 void CVideoPlayerDlg::OnOpenFile() {
-  if (player.GlMajor() < 2) SendStop();
+  if (view_.Core().GlMajor() < 2) SendStop();
   const QStringList files =
       platform::Dialogs().OpenFiles(this, {QString::fromLatin1(kOpenFilter), true, QString()});
   if (files.isEmpty()) return;
@@ -271,7 +277,7 @@ void CVideoPlayerDlg::TakePath(const QString& path) {
   currentPath.clear();
   if (isStill) {
     isStill = false;
-    timers_.KillTimer(kTimerStillRedraw);
+    view_.StopStillRedraw();
   }
   currentPath = path;
   isStill = IsStillImageFile(currentPath);
@@ -279,13 +285,13 @@ void CVideoPlayerDlg::TakePath(const QString& path) {
 
 void CVideoPlayerDlg::OnPlayPause() {
   if (currentPath.isEmpty()) return;
-  switch (player.State()) {
+  switch (view_.State()) {
     case Playing:
-      player.Pause();
+      view_.Pause();
       bottomBar.UpdatePlayButton(false);
       break;
     case Paused:
-      player.Play();
+      view_.Play();
       bottomBar.UpdatePlayButton(true);
       break;
     case Opened:
@@ -304,9 +310,9 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   QString readProblem = ReadProblemText(currentPath);
   // A photo cut short would show flat grey below the cut.
   if (readProblem.isEmpty() && isStill) readProblem = StillDamageText(currentPath);
-  if (!readProblem.isEmpty() || player.PreparePanoramaSource(isStill, currentPath) != 0) {
+  if (!readProblem.isEmpty() || view_.PrepareSource(isStill, currentPath) != 0) {
     ShowFileTitle(captionBar, *this, FileTitle(currentPath));
-    if (fromDialog && player.State() != Idle) {
+    if (fromDialog && view_.State() != Idle) {
       platform::PostWindowMessage(this, player::UM_PLAYER_EVENT,
                                   player::PackPlayerEvent({player::kNotifyStopped, 0}),
                                   player::kStopByUserInterface);
@@ -319,16 +325,15 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
     platform::Dialogs().MessageBox(this, {refusal, QString()});
     return;
   }
-  floatPanel.ConfigureForMedia(currentPath);
-  if (!player.OpenForPlayback(currentPath, isStill)) {
+  floatPanel.ConfigureForMedia(view_.Core().CameraType(), view_.Core().FrameWidth(),
+                               view_.Core().FrameHeight(), isStill);
+  // An opened still image is redrawn on the view's timer.
+  if (!view_.Open(currentPath, isStill)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
     return;
   }
-  if (isStill) {
-    timers_.SetTimer(kTimerStillRedraw, kStillRedrawMs);
-  } else {
-    player.Play();
-    player.SetNotify(NotifyPlayerWindow);
+  if (!isStill) {
+    view_.Play();
     timers_.SetTimer(kTimerProgress, kProgressMs);
   }
   ShowMediaLoaded(currentPath);
@@ -341,13 +346,13 @@ void CVideoPlayerDlg::SendStop() {
 }
 
 void CVideoPlayerDlg::ShowMediaLoaded(const QString& path) {
-  videoSurface.show();
+  view_.Surface().show();
   ShowFileTitle(captionBar, *this, FileTitle(path));
   bottomBar.ShowSoundOn();
 }
 
 bool CVideoPlayerDlg::IsCurrent(PlayerEvent event) const {
-  return event.generation == 0 || event.generation == player.OpenGeneration();
+  return event.generation == 0 || event.generation == view_.OpenGeneration();
 }
 
 void CVideoPlayerDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lParam) {
@@ -378,11 +383,10 @@ void CVideoPlayerDlg::OnStopped() {
     positionPercent = 0;
   }
   bottomBar.UpdatePlayButton(false);
-  player.Stop();
+  view_.Stop();  // and a still image's redraws
   timers_.KillTimer(kTimerProgress);
-  if (isStill) timers_.KillTimer(kTimerStillRedraw);
   bottomBar.UpdateTimeDisplay(0, 0);
-  videoSurface.hide();
+  view_.Surface().hide();
   bottomBar.SetTotalTime(0);
   bottomBar.UpdatePlayButton(false);
   update();  // the idle picture shows again
@@ -390,23 +394,23 @@ void CVideoPlayerDlg::OnStopped() {
 
 void CVideoPlayerDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
   if (!IsCurrent(event)) return;
-  if ((player.State() != Playing && player.State() != Paused) || percent == 0) return;
+  if ((view_.State() != Playing && view_.State() != Paused) || percent == 0) return;
   std::lock_guard lock(positionLock);
   if (!playbackEnded) positionPercent = static_cast<int>(percent);
 }
 
 void CVideoPlayerDlg::OnSeek(platform::LParam percent) {
-  if (player.State() == Idle) return;
+  if (view_.State() == Idle) return;
   positionPercent = static_cast<int>(percent);
-  player.SetPosition(static_cast<int>(percent));
+  view_.Seek(static_cast<int>(percent));
 }
 
 void CVideoPlayerDlg::OnVolume(platform::LParam value) {
-  if (player.State() != Idle) player.SetVolume(static_cast<int>(value));
+  if (view_.State() != Idle) view_.Core().SetVolume(static_cast<int>(value));
 }
 
 void CVideoPlayerDlg::OnMute(platform::WParam mute) {
-  if (player.State() != Idle) player.SetMute(mute != 0);
+  if (view_.State() != Idle) view_.Core().SetMute(mute != 0);
 }
 
 // The converter runs modally with the player's file (when one is loaded);
@@ -414,7 +418,7 @@ void CVideoPlayerDlg::OnMute(platform::WParam mute) {
 void CVideoPlayerDlg::OnOpenConverter() {
   floatPanel.hide();
   if (converter_) return;
-  CCompositeDlg converterWindow(this, platform::TempDirectory(), player.Conversion());
+  CCompositeDlg converterWindow(this, platform::TempDirectory(), view_.Core().Conversion());
   converter_ = &converterWindow;
   if (!currentPath.isEmpty())
     converterWindow.TakeFromPlayer(currentPath, isStill);
@@ -428,35 +432,34 @@ void CVideoPlayerDlg::OnTimer(int id) {
     case kTimerProgress: OnProgressTimer(); break;
     case kTimerHideBars: OnHideBarsTimer(); break;
     case kTimerHideFloat: OnHideFloatTimer(); break;
-    case kTimerStillRedraw: player.RenderTick(); break;
     default: break;
   }
 }
 
 void CVideoPlayerDlg::OnProgressTimer() {
-  bottomBar.UpdateTimeDisplay(positionPercent, player.GetTime());
+  bottomBar.UpdateTimeDisplay(positionPercent, view_.Time());
 }
 
 // ---- Dropped files -----------------------------------------------------------
 
 void CVideoPlayerDlg::OnVideoDropFiles(platform::LParam drop) {
   SendStop();
-  const QStringList files = videoSurface.DroppedFiles(drop);
+  const QStringList files = view_.Surface().DroppedFiles(drop);
   if (!files.isEmpty()) {
     TakePath(files.first());  // only the first file counts
     platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
   }
-  videoSurface.FinishDrop(drop);
+  view_.Surface().FinishDrop(drop);
 }
 
 void CVideoPlayerDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!platform::LocalFilesOf(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 // No stop first: a drop during playback toggles it, and the dropped file
 // is what the next play after a stop opens.
 void CVideoPlayerDlg::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
+  const QStringList files = platform::LocalFilesOf(event->mimeData());
   if (files.isEmpty()) return;
   TakePath(files.first());
   platform::PostWindowMessage(this, chrome::UM_PLAY_PAUSE, 0, 0);
@@ -465,33 +468,21 @@ void CVideoPlayerDlg::dropEvent(QDropEvent* event) {
 
 // ---- Navigation ------------------------------------------------------------
 
-void CVideoPlayerDlg::OnFrameDrawn() {
-  if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
-}
-
-void CVideoPlayerDlg::OnViewDrag(const render::ViewVector* amount) {
-  if (amount) player.QueueDrag(amount->x, amount->y);
-}
-
-void CVideoPlayerDlg::OnViewFling(const render::ViewVector* speed) {
-  if (speed) player.QueueFling(speed->x, speed->y);
-}
-
 void CVideoPlayerDlg::OnViewCommand(platform::LParam command) {
   switch (command) {
     case kViewDirection:
       // The panel flipped its flag before this message arrived.
-      player.SetUpsideDown(floatPanel.IsTurnedOver());
+      view_.SetUpsideDown(floatPanel.IsTurnedOver());
       break;
     case kViewReset:
-      player.ResetNavigation();
+      view_.ResetView();
       break;
     case kViewSphere:
     case kViewTile:
     case kViewHalfball:
     case kViewIndome:
     case kViewLayer:
-      player.SetViewMode(static_cast<int>(command));
+      view_.SetViewMode(static_cast<int>(command));
       break;
     default:
       break;  // no view button sends another value
@@ -517,7 +508,7 @@ void CVideoPlayerDlg::OnToggleFullScreen() {
     captionBar.SetMaximizedLook(false);
     timers_.SetTimer(kTimerHideBars, kHideDelayMs);
   }
-  videoSurface.setFocus();
+  view_.Surface().setFocus();
 }
 
 void CVideoPlayerDlg::FitMaximizedWithoutWindowManager() {
@@ -553,7 +544,7 @@ void CVideoPlayerDlg::OnVideoPointerTop() {
   if (!captionBar.isVisible() || floatPanel.isVisible() || ConverterShown()) return;
   PlaceFloatPanel();
   floatPanel.update();
-  if (!notQualified && (player.State() != Idle || isStill)) {
+  if (!notQualified && (view_.State() != Idle || isStill)) {
     floatPanel.show();
     timers_.KillTimer(kTimerHideFloat);
   }
@@ -581,7 +572,7 @@ void CVideoPlayerDlg::OnVideoLButtonDown() {
 void CVideoPlayerDlg::paintEvent(QPaintEvent*) {
   skin::CArcMemDC painter(this, rect());
   painter.fillRect(rect(), QColor::fromRgb(chrome::kWindowFill));
-  if ((player.State() == Idle || player.State() == Stopped) && !idlePicture_.isNull()) {
+  if ((view_.State() == Idle || view_.State() == Stopped) && !idlePicture_.isNull()) {
     const QSize picture = skin::SkinImageSize(idlePicture_);
     const int w = width();
     const int h = height();
@@ -599,7 +590,7 @@ void CVideoPlayerDlg::paintEvent(QPaintEvent*) {
     skin::DrawSkinImage(painter, target, idlePicture_, source);
   }
   painter.end();
-  if (isStill && videoSurface.isVisible()) player.RenderTick();
+  if (isStill) view_.RedrawStill();
 }
 
 void CVideoPlayerDlg::mousePressEvent(QMouseEvent* event) {

@@ -1,7 +1,7 @@
 #pragma once
 // CVideoPlayerDlg, the player window: a borderless 1024 x 597 window that
-// owns the player core, the video surface and the three panels, and
-// receives every player window message in WindowProc.
+// owns the panorama view (the player core and the video surface) and the
+// three panels, and receives every player window message in WindowProc.
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
@@ -15,7 +15,7 @@
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "player/media_player.h"
-#include "player/player_host.h"
+#include "player/panorama_view.h"
 #include "player/player_notifications.h"
 #include "render/video_control.h"
 
@@ -50,30 +50,28 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OpenAtStart(const QString& path);
   // The resize edges of a point in window coordinates (none: not a zone).
   Qt::Edges HitTest(QPoint pos) const;
-  bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
+  bool IsTimerRunning(int id) const;
   // The converter window while it runs (UM_OPEN_CONVERTER), else null.
   CCompositeDlg* Converter() const { return converter_; }
 
+  // What the window holds, for those who look on (tests, benchmarks).
+  bool IsStill() const { return isStill; }
+  bool NotQualified() const { return notQualified; }
+  const QString& CurrentPath() const { return currentPath; }
+  bool IsFullScreen() const { return fullScreen; }
+  bool PlaybackEnded() const;
+  int PositionPercent() const;
+  const QString& UserFolder() const { return userFolder; }
+  CCaptionDlg& CaptionBar() { return captionBar; }
+  CBOTTOMDLG& BottomBar() { return bottomBar; }
+  CFloatDlg& FloatPanel() { return floatPanel; }
+  CVideoControl& VideoSurface() { return view_.Surface(); }
+  const CVideoControl& VideoSurface() const { return view_.Surface(); }
+  CMediaPlayer& Player() { return view_.Core(); }
+  const CMediaPlayer& Player() const { return view_.Core(); }
+
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
-
-  QIcon icon;
-  bool isStill = false;
-  bool notQualified = false;
-  QString currentPath;
-  bool fullScreen = false;
-  int m_nThemeid = 0;
-  CCaptionDlg captionBar;
-  CBOTTOMDLG bottomBar;
-  CFloatDlg floatPanel;
-  CVideoControl videoSurface;
-  // The player core reaches this window only through its host.
-  player::WindowPlayerHost playerHost{this, &videoSurface};
-  CMediaPlayer player{playerHost};
-  bool playbackEnded = false;
-  int positionPercent = 0;
-  std::mutex positionLock;
-  QString userFolder;
 
  protected:
   bool event(QEvent* event) override;
@@ -87,6 +85,24 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  QIcon icon;
+  bool isStill = false;
+  bool notQualified = false;
+  QString currentPath;
+  bool fullScreen = false;
+  int m_nThemeid = 0;
+  CCaptionDlg captionBar;
+  CBOTTOMDLG bottomBar;
+  CFloatDlg floatPanel;
+  // The video surface, made after the panels (siblings stack in the order
+  // they are made), and the player core, which reaches this window only
+  // through the view's host.
+  player::PanoramaView view_;
+  bool playbackEnded = false;
+  int positionPercent = 0;
+  mutable std::mutex positionLock;
+  QString userFolder;
+
   void OnClose();
   // Playback control.
   void OnOpenFile();
@@ -107,10 +123,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OnTimer(int id);
   void OnProgressTimer();
   // Navigation.
-  void OnFrameDrawn();
   void OnViewCommand(platform::LParam command);
-  void OnViewDrag(const render::ViewVector* amount);
-  void OnViewFling(const render::ViewVector* speed);
   void OnVideoDropFiles(platform::LParam drop);
   // Chrome: full screen and the bars.
   void OnToggleFullScreen();

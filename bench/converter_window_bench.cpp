@@ -24,6 +24,11 @@
 
 namespace {
 
+// The window's button of an id, as a user's tools find it.
+CButtonEx& Button(const CCompositeDlg& window, int id) {
+  return *window.findChild<CButtonEx*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
 std::int64_t ThreadCpuNanoseconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -111,10 +116,10 @@ int main(int argc, char** argv) {
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
   dialogs.openFileAnswers.push_back({video});
-  QTest::mouseClick(&window.addButton, Qt::LeftButton);
+  QTest::mouseClick(&Button(window, CCompositeDlg::kAddId), Qt::LeftButton);
   QElapsedTimer wait;
   wait.start();
-  while (!(window.preview.LengthKnown() && window.preview.PlaybackState() == Paused)) {
+  while (!(window.Preview().LengthKnown() && window.Preview().PlaybackState() == Paused)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (wait.elapsed() > 60000) {
       std::fprintf(stderr, "the preview did not open %s\n", argv[1]);
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: stay
   QElapsedTimer jobClock;
   jobClock.start();
-  QTest::mouseClick(&window.startButton, Qt::LeftButton);
+  QTest::mouseClick(&Button(window, CCompositeDlg::kStartId), Qt::LeftButton);
   QCoreApplication::sendPostedEvents(&window);
   if (!window.IsBusy()) {
     std::fprintf(stderr, "Start did not start a job\n");

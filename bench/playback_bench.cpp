@@ -69,7 +69,7 @@ class BenchedWindow : public CVideoPlayerDlg {
       CVideoPlayerDlg::WindowProc(message, wParam, lParam);
       // The first open makes the renderer, so it is hooked only now; the
       // engine's first frame comes long after Play returns.
-      if (!player.Renderer()) return 0;
+      if (!Player().Renderer()) return 0;
       StartWatch();
       watch.sincePlay.start();
       cpuAtPlay = ThreadCpuNanoseconds();
@@ -77,7 +77,7 @@ class BenchedWindow : public CVideoPlayerDlg {
     }
     if (message == player::UM_PLAYER_EVENT && result && lParam == player::kStopAtEndOfMedia) {
       const player::PlayerEvent event = player::UnpackPlayerEvent(wParam);
-      if (event.kind == player::kNotifyStopped && event.generation == player.OpenGeneration())
+      if (event.kind == player::kNotifyStopped && event.generation == Player().OpenGeneration())
         Finish();
     }
     return CVideoPlayerDlg::WindowProc(message, wParam, lParam);
@@ -85,9 +85,9 @@ class BenchedWindow : public CVideoPlayerDlg {
 
  private:
   void StartWatch() {
-    player.Renderer()->ResetStatistics();
+    Player().Renderer()->ResetStatistics();
     watch.drawn = 0;
-    player.Renderer()->SetAfterDraw([this](const RenderState& drawn) {
+    Player().Renderer()->SetAfterDraw([this](const RenderState& drawn) {
       planarDrawn = drawn.planarProgram;
       const std::size_t index = watch.drawn.fetch_add(1);
       if (index < watch.drawnAtMs.size()) watch.drawnAtMs[index] = watch.sincePlay.elapsed();
@@ -97,9 +97,9 @@ class BenchedWindow : public CVideoPlayerDlg {
   void Finish() {
     result->uiCpuNanoseconds = ThreadCpuNanoseconds() - cpuAtPlay;
     result->wallMs = watch.sincePlay.elapsed();
-    libvlc_media_get_stats(player.EngineMedia(), &result->stats);
-    result->draw = player.Renderer()->Statistics();
-    player.Renderer()->SetAfterDraw(nullptr);
+    libvlc_media_get_stats(Player().EngineMedia(), &result->stats);
+    result->draw = Player().Renderer()->Statistics();
+    Player().Renderer()->SetAfterDraw(nullptr);
     const std::size_t drawn = std::min(watch.drawn.load(), watch.drawnAtMs.size());
     result->drawnAtMs.assign(watch.drawnAtMs.begin(),
                              watch.drawnAtMs.begin() + static_cast<std::ptrdiff_t>(drawn));
@@ -189,22 +189,22 @@ int main(int argc, char** argv) {
   window.show();
   // Checked here, so a wrong file is a message on stderr rather than the
   // window's message box waiting for a click.
-  if (window.player.PreparePanoramaSource(false, path) != 0) {
+  if (window.Player().PreparePanoramaSource(false, path) != 0) {
     std::fprintf(stderr, "playback_bench: %s is not a panorama source\n", qPrintable(path));
     return 1;
   }
 
   RunResult cold, warm, rgb;
   if (!PlayOnce(window, path, &cold) || !PlayOnce(window, path, &warm)) return 1;
-  if (window.player.GlMajor() < 2 || !window.player.Renderer()) {
+  if (window.Player().GlMajor() < 2 || !window.Player().Renderer()) {
     std::fprintf(stderr, "playback_bench: no OpenGL 2.0\n");
     return 1;
   }
   const bool planarDrawn = window.planarDrawn;
-  window.player.Renderer()->SetPlanarFramesAllowed(false);
+  window.Player().Renderer()->SetPlanarFramesAllowed(false);
   if (!PlayOnce(window, path, &rgb)) return 1;
-  window.player.Renderer()->SetPlanarFramesAllowed(true);
-  const QSize picture = window.videoSurface.size();
+  window.Player().Renderer()->SetPlanarFramesAllowed(true);
+  const QSize picture = window.VideoSurface().size();
   std::printf("Playback of %s in the player window (picture %dx%d, bars shown)\n\n", argv[1],
               picture.width(), picture.height());
   const int sourceFrames = SourceFrames(path);

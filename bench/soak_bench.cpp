@@ -175,7 +175,7 @@ bool WaitUntil(Condition condition, int timeoutMs) {
 }
 
 std::uint64_t FramesDrawn(const CVideoPlayerDlg& window) {
-  const COpenglRender* renderer = window.player.Renderer();
+  const COpenglRender* renderer = window.Player().Renderer();
   return renderer ? renderer->Statistics().framesDrawn : 0;
 }
 
@@ -190,7 +190,7 @@ bool PlayerCycle(CVideoPlayerDlg& window, platform::ScriptedDialogs& dialogs, co
   const std::uint64_t drawnBefore = FramesDrawn(window);
   const std::size_t boxesBefore = dialogs.messageBoxes.size();
   dialogs.openFileAnswers.push_back({path});
-  Click(&window.bottomBar.OpenFileButton());
+  Click(&window.BottomBar().OpenFileButton());
   const bool drawn = WaitUntil(
       [&] {
         return FramesDrawn(window) >= drawnBefore + kFramesPerCycle ||
@@ -206,8 +206,8 @@ bool PlayerCycle(CVideoPlayerDlg& window, platform::ScriptedDialogs& dialogs, co
     std::fprintf(stderr, "soak_bench: %s drew no frames\n", qPrintable(path));
     return false;
   }
-  Click(&window.bottomBar.StopButton());
-  if (!WaitUntil([&] { return window.player.State() != Playing; }, kCycleTimeoutMs)) {
+  Click(&window.BottomBar().StopButton());
+  if (!WaitUntil([&] { return window.Player().State() != Playing; }, kCycleTimeoutMs)) {
     std::fprintf(stderr, "soak_bench: %s did not stop\n", qPrintable(path));
     return false;
   }
@@ -233,7 +233,7 @@ bool SoakPlayer(const SoakMedia& media, int cycles) {
       if (ok && cycle % kReportEvery == 0) PrintRow(std::to_string(cycle), Measure());
     }
     // The engine lets go of the surface while the window is still shown.
-    window.player.ReleaseEngine();
+    window.Player().ReleaseEngine();
     window.hide();
   }
   QCoreApplication::processEvents();

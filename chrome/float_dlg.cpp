@@ -1,17 +1,11 @@
 #include "chrome/float_dlg.h"
 
-#include <string>
 #include <vector>
 
 #include "chrome/chrome_messages.h"
-#include "mediainfo/media_info.h"
-#include "platform/text_encoding.h"
-#include "player/media_files.h"
-#include "render/opengl_render.h"
+#include "render/view_mode.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
-#include "stitch/calibration.h"
-#include "stitch/result_codes.h"
 
 namespace {
 
@@ -77,16 +71,13 @@ CButtonEx* CFloatDlg::Button(int id) {
   return nullptr;
 }
 
-void CFloatDlg::ConfigureForMedia(const QString& path) {
-  still_ = IsStillImageFile(path);
-  const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still_);
-  mediaWidth_ = size.width;
-  mediaHeight_ = size.height;
-  bool converted = false;
-  const std::string narrowPath = platform::ToUtf8(path, &converted);
-  cameraType_ = stitch::get_camera_type(converted ? narrowPath.c_str() : nullptr);
+void CFloatDlg::ConfigureForMedia(int cameraType, int width, int height, bool still) {
+  still_ = still;
+  mediaWidth_ = width;
+  mediaHeight_ = height;
+  cameraType_ = cameraType;
 
-  if (cameraType_ == stitch::kCameraSingleLens) {
+  if (cameraType_ == kSourceSingleLens) {
     directionButton_.show();
     reset_.show();
     sphere_.hide();
@@ -116,7 +107,7 @@ void CFloatDlg::ConfigureForMedia(const QString& path) {
 }
 
 bool CFloatDlg::HasViews() const {
-  return cameraType_ == stitch::kCameraSingleLens || cameraType_ == stitch::kCameraDualLens ||
+  return cameraType_ == kSourceSingleLens || cameraType_ == kSourceDualLens ||
          mediaHeight_ * 2 == mediaWidth_;
 }
 
@@ -128,7 +119,7 @@ void CFloatDlg::LayoutButtons() {
   } else {
     directionButton_.setGeometry(w - 40, 0, kButtonSize, kButtonSize);
     reset_.setGeometry(w - 80, 0, kButtonSize, kButtonSize);
-    if (cameraType_ == stitch::kCameraSingleLens) {
+    if (cameraType_ == kSourceSingleLens) {
       halfball_.setGeometry(w - 120, 0, kButtonSize, kButtonSize);
       indome_.setGeometry(w - 150, 0, kButtonSize, kButtonSize);
       layer_.setGeometry(w - 180, 0, kButtonSize, kButtonSize);

@@ -28,10 +28,11 @@ class CFloatDlg : public QWidget {
 
   explicit CFloatDlg(QWidget* parent = nullptr);
 
-  // Chooses the buttons for path: dome views for a single-lens camera
-  // file, sphere views for a dual-lens camera file or a 2:1 file, none
-  // otherwise.
-  void ConfigureForMedia(const QString& path);
+  // Chooses the buttons for the opened file as the player core read it
+  // (camera type as get_camera_type gives it, frame size, photo or video):
+  // dome views for a single-lens camera file, sphere views for a dual-lens
+  // camera file or a 2:1 file, none otherwise.
+  void ConfigureForMedia(int cameraType, int width, int height, bool still);
   void LayoutButtons();
 
   bool IsTurnedOver() const { return direction_; }

@@ -10,9 +10,9 @@
 
 #include "converter/converter_messages.h"
 #include "converter/output_directory_setting.h"
-#include "converter/output_naming.h"
-#include "converter/output_reservation.h"
+#include "converter/output_naming_qt.h"
 #include "converter/progress_estimate.h"
+#include "converter/refusal_texts.h"
 #include "converter/source_check.h"
 #include "mediainfo/media_length.h"
 #include "platform/dialog_service.h"
@@ -21,7 +21,6 @@
 #include "skin/skin_fonts.h"
 #include "skin/skin_image.h"
 #include "skin/skin_painter.h"
-#include "stitch/photo_job.h"
 
 using namespace converter;
 
@@ -41,7 +40,7 @@ constexpr int kTitleLeftImage = 189;
 constexpr int kTitleRightImage = 188;
 constexpr int kDisabledImage = 399;
 
-const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
+const char* const kNotQualifiedText = kNotQualifiedCameraText;
 const char* const kPhotoDoneText = "Image stitching done";
 const char* const kPhotoFailedText = "Image stitching failure";
 const char* const kPhotoFailedBoxText = "This stitching is failed.";
@@ -60,15 +59,13 @@ const char* const kNoConversionLibraryText =
 const char* const kJobNotStartedText =
     "The video job could not be started (a path cannot be passed to the conversion library, "
     "or the system is out of resources).";
-const char* const kLengthUnknownText =
-    "The length of this video is not known yet. Please wait until the preview shows its "
-    "first picture.";
+const char* const kLengthUnknownText = "The length of this video cannot be read.";
 
 // The failed photo job's box: its text, and on a line of its own what is
 // wrong with the source when it is damaged ("The photo is cut short: 412
 // of 1920 rows.").
-QString PhotoFailureBoxText() {
-  QString reason = QString::fromStdString(stitch::photo_failure_reason());
+QString PhotoFailureBoxText(const std::string& damage) {
+  QString reason = QString::fromStdString(damage);
   if (reason.isEmpty()) return kPhotoFailedBoxText;
   reason[0] = reason[0].toUpper();
   return QString(kPhotoFailedBoxText) + "\n" + reason + ".";
@@ -317,8 +314,9 @@ void CCompositeDlg::RefreshOutputName() {
 void CCompositeDlg::OnStart() {
   bool converted = false;
   const std::string source = platform::ToUtf8(m_strSourcePath, &converted);
+  stitch::PanoramaSourceRecord record;
   const SourceCheck check =
-      converted ? PrepareSource(source, m_bPhoto) : SourceCheck::kNotCameraFile;
+      converted ? PrepareSource(source, m_bPhoto, record) : SourceCheck::kNotCameraFile;
   const auto refuse = [this](const QString& text) {
     platform::Dialogs().MessageBox(this, {text, QString()});
   };
@@ -335,7 +333,13 @@ void CCompositeDlg::OnStart() {
   // program's working directory, fail late, or cut the video wrongly.
   if (m_strOutputDir.isEmpty()) return refuse(kNoOutputDirText);
   if (!m_bPhoto && !conversion_.CanConvert()) return refuse(kNoConversionLibraryText);
-  if (!m_bPhoto && !preview.LengthKnown()) return refuse(kLengthUnknownText);
+  // The trim's percentages are of the length the preview shows, read
+  // from the file: Start needs no playback first.
+  if (!m_bPhoto) {
+    videoTimeline_ = mediainfo::QueryPlayerTimeline(source);
+    if (videoTimeline_.lengthMs <= 0) return refuse(kLengthUnknownText);
+    videoCalibration_ = record.calibration;
+  }
 
   startButton.setEnabled(false);
   stopButton.setEnabled(!m_bPhoto);
@@ -345,35 +349,36 @@ void CCompositeDlg::OnStart() {
 
 void CCompositeDlg::OnPhotoJob() {
   m_nQuality = qualityBox.currentIndex();
-  bool sourceOk = false;
-  bool folderOk = false;
-  const std::string source = platform::ToUtf8(m_strSourcePath, &sourceOk);
-  const std::string folder = platform::ToUtf8(m_strOutputDir, &folderOk);
-  // Held until the photo is in place, so a converter beside this one moves
-  // on to the next name.
-  const OutputReservation reservation =
-      OutputReservation::Reserve(folder, source, OutputKind::kPhoto);
-  const std::string& target = reservation.path();
-  const QString output = platform::DecodeFileName(QByteArray::fromStdString(target));
-  photoJobRunning_ = true;
-  const int result =
-      (sourceOk && folderOk && !target.empty())
-          ? stitch::stitch_photo(source.c_str(), target.c_str(), m_nRotation, 0, m_nQuality)
-          : stitch::kPhotoJobRefused;
-  photoJobRunning_ = false;
+  const ConversionOutcome outcome = RunPhotoJob();
   stopButton.setEnabled(false);
   UnlockSettings();
-  if (result != stitch::kPhotoJobDone) {
-    std::fprintf(stderr, "stitch_photo: %d\n", result);
+  if (outcome.end != ConversionEnd::kConverted) {
+    // The whole reason, as nivaro-convert gives it: the box keeps its text.
+    const std::string source = platform::ToUtf8(m_strSourcePath, nullptr);
+    std::fprintf(stderr, "%s: %s: %s\n", kTitle, source.c_str(), outcome.message.c_str());
     progressText.setText(kPhotoFailedText);
     startButton.setEnabled(true);
-    platform::Dialogs().MessageBox(this, {PhotoFailureBoxText(), QString()});
+    platform::Dialogs().MessageBox(this, {PhotoFailureBoxText(outcome.sourceDamage), QString()});
     return;
   }
-  m_strOutputPath = output;
+  m_strOutputPath = platform::DecodeFileName(QByteArray::fromStdString(outcome.outputPath));
   progressText.setText(kPhotoDoneText);
   startButton.setEnabled(false);
   AskToOpenOutputDir();
+}
+
+ConversionOutcome CCompositeDlg::RunPhotoJob() const {
+  ConversionRequest request;
+  bool sourceOk = false;
+  bool folderOk = false;
+  request.sourcePath = platform::ToUtf8(m_strSourcePath, &sourceOk);
+  request.outputDirectory = platform::ToUtf8(m_strOutputDir, &folderOk);
+  request.rotation = m_nRotation;
+  request.quality = m_nQuality;
+  if (!sourceOk || !folderOk)
+    return {ConversionEnd::kFailed, std::string(), "a path cannot be passed to the photo job",
+            std::string()};
+  return ConvertCheckedPhoto(request);
 }
 
 void CCompositeDlg::OnVideoJob() {
@@ -387,9 +392,10 @@ void CCompositeDlg::OnVideoJob() {
   inputs.rotation = m_nRotation;
   inputs.startPercent = preview.RangeStart();
   inputs.endPercent = preview.RangeEnd();
-  inputs.lengthMs = preview.MediaLength();
   // The preview's timeline is the player's: it shows a late start's wait.
-  inputs.leadMs = mediainfo::QueryVideoLeadMs(inputs.sourcePath);
+  inputs.lengthMs = videoTimeline_.lengthMs;
+  inputs.leadMs = videoTimeline_.leadMs;
+  inputs.calibration = videoCalibration_;
   if (!sourceOk || !folderOk || !job_.Post(inputs)) {
     UnlockSettings();
     RefreshOutputName();

@@ -18,10 +18,12 @@
 #include <string>
 
 #include "chrome/window_drag.h"
+#include "converter/convert_one_file.h"
 #include "converter/transcode_preview_dlg.h"
 #include "converter/upload_dlg.h"
 #include "converter/video_job.h"
 #include "libconvert/conversion_binding.h"
+#include "mediainfo/media_length.h"
 #include "platform/dialog_service.h"
 #include "platform/display_loss.h"
 #include "platform/messages.h"
@@ -79,11 +81,6 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   // Replaces the source (ignored while a job runs); fromPlayer leaves the
   // opening to TakeFromPlayer.
   void SelectSource(bool photo, bool fromPlayer, const QString& path);
-  void RefreshOutputName();
-  void UpdateProgressText();
-  void LayoutConverter();
-  void LockSettings();
-  void UnlockSettings();
   // A video job runs (the worker has it or is about to).
   bool IsBusy() const { return job_.IsBusy(); }
   // The window's video job, so a test can hold its progress partway.
@@ -97,7 +94,67 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
 
-  // What the window shows and holds; tests read them.
+  // What the window holds, for its owner and tests; the controls are found
+  // by their ids (objectName).
+  const QString& SourcePath() const { return m_strSourcePath; }
+  bool IsPhoto() const { return m_bPhoto; }
+  bool FromPlayer() const { return m_bFromPlayer; }
+  int Rotation() const { return m_nRotation; }
+  // Ends with '/' once chosen; may be empty.
+  const QString& OutputDirectory() const { return m_strOutputDir; }
+  // The embedded preview pane, whose player and range a test looks into.
+  CTranscodePreviewDlg& Preview() { return preview; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+
+ private:
+  void RefreshOutputName();
+  void UpdateProgressText();
+  void LayoutConverter();
+  void LockSettings();
+  void UnlockSettings();
+  // Initialisation.
+  void SkinButtons();
+  void BuildControls();
+  void ConnectControls();
+  void CreateUploadWindow();
+  // Buttons and messages.
+  void OnAddFiles();
+  void OnStart();
+  void OnPhotoJob();
+  // The photo job of the chosen file, through the converter's one path.
+  ConversionOutcome RunPhotoJob() const;
+  void OnVideoJob();
+  void OnStop();
+  void OnClose();
+  enum class CancelAnswer { kCancelAndClose, kKeepRunning, kJobEnded };
+  CancelAnswer AskToCancelTheJob();
+  void OnCancelJob();
+  void OnBrowse();
+  void OnOpenOutputDir();
+  void OnUpload();
+  void OnRotation(int degrees);
+  void SetSettingsEnabled(bool enabled);
+  void OnTimer(int id);
+  // The video job's reports, on this thread.
+  void OnVideoJobStartedHere();
+  void OnVideoJobEndedHere();
+  void AskToOpenOutputDir();
+  void ShowProgress(float percent, int secondsLeft);
+  QString BuildOutputPath(const QString& fileName) const;
+  // The video job's calls, on its worker thread: handed on as messages.
+  void OnVideoJobStarted(const std::string& outputPath) override;
+  void OnVideoJobFinished(const VideoJobOutcome& outcome) override;
+
+  // What the window shows and holds.
   QString m_strSourcePath;
   QString m_strOutputPath;  // the running or last video job's output
   QString m_strOutputDir;   // ends with '/' once chosen; may be empty
@@ -135,54 +192,15 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   CTranscodePreviewDlg preview;
   CUploadDlg uploadWindow;
 
- protected:
-  bool event(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void reject() override;
-
- private:
-  // Initialisation.
-  void SkinButtons();
-  void BuildControls();
-  void ConnectControls();
-  void CreateUploadWindow();
-  // Buttons and messages.
-  void OnAddFiles();
-  void OnStart();
-  void OnPhotoJob();
-  void OnVideoJob();
-  void OnStop();
-  void OnClose();
-  enum class CancelAnswer { kCancelAndClose, kKeepRunning, kJobEnded };
-  CancelAnswer AskToCancelTheJob();
-  void OnCancelJob();
-  void OnBrowse();
-  void OnOpenOutputDir();
-  void OnUpload();
-  void OnRotation(int degrees);
-  void SetSettingsEnabled(bool enabled);
-  void OnTimer(int id);
-  // The video job's reports, on this thread.
-  void OnVideoJobStartedHere();
-  void OnVideoJobEndedHere();
-  void AskToOpenOutputDir();
-  void ShowProgress(float percent, int secondsLeft);
-  QString BuildOutputPath(const QString& fileName) const;
-  // The video job's calls, on its worker thread: handed on as messages.
-  void OnVideoJobStarted(const std::string& outputPath) override;
-  void OnVideoJobFinished(const VideoJobOutcome& outcome) override;
-
   const QString tempDirectory_;
   const conversion::ConversionLibrary conversion_;
   QImage titleBand_, titleLeft_, titleRight_;
   // While no job runs the shown progress is this (0 or 100).
   float idleProgress_ = 0.0f;
-  bool photoJobRunning_ = false;
+  // The chosen video's timeline, read from the file at Start.
+  mediainfo::PlayerTimeline videoTimeline_;
+  // ... and its calibration as the check at Start read it, for the job.
+  stitch::CameraCalibration videoCalibration_;
   // The cancel prompt while it is shown: a job that ends withdraws it.
   platform::MessageBoxWithdrawal* cancelPrompt_ = nullptr;
   // The user chose to cancel the job and close: nothing more is shown.

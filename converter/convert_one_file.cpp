@@ -23,25 +23,6 @@ ConversionOutcome Failed(std::string message) {
   return {ConversionEnd::kFailed, std::string(), std::move(message)};
 }
 
-ConversionOutcome ConvertPhoto(const ConversionRequest& request) {
-  // Held until the photo is in place, so a converter beside this one
-  // moves on to the next name.
-  const OutputReservation reservation =
-      OutputReservation::Reserve(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
-  const std::string& output = reservation.path();
-  if (output.empty()) return Failed(kNoFreeName);
-  const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
-                                          request.rotation, 0, request.quality);
-  if (result != stitch::kPhotoJobDone) {
-    std::string failure = "This stitching is failed. (code " + std::to_string(result) + ")";
-    // A damaged source says what is wrong with it.
-    if (const std::string& reason = stitch::photo_failure_reason(); !reason.empty())
-      failure += ": " + reason;
-    return Failed(platform::WithSystemReason(failure, stitch::photo_output_error()));
-  }
-  return {ConversionEnd::kConverted, output, std::string()};
-}
-
 // Keeps the job's outcome for the thread that waits for it.
 class OutcomeWaiter : public VideoJobObserver {
  public:
@@ -82,7 +63,9 @@ VideoJobOutcome RunVideoJob(VideoJob& job, OutcomeWaiter& waiter, VideoConversio
   }
 }
 
-ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversionWatch* watch) {
+// calibration is the one the check read, so the library need not read it.
+ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversionWatch* watch,
+                               const stitch::CameraCalibration& calibration) {
   const conversion::ConversionLibrary library = conversion::LoadConversionLibrary();
   if (!library.CanConvert())
     return Failed(std::string("the conversion library ") + conversion::kConversionLibraryName +
@@ -92,6 +75,7 @@ ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversion
   VideoJobInputs inputs{request.sourcePath, request.outputDirectory, request.quality,
                         request.rotation,   request.startPercent,    request.endPercent,
                         lengthMs};
+  inputs.calibration = calibration;
   // The waiter outlives the job, whose worker reports to it.
   OutcomeWaiter waiter;
   VideoJob job(library, waiter);
@@ -116,9 +100,32 @@ ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversi
   if (!withMediaInfo && !photo)
     return Failed(std::string("the media information library ") + mediainfo::kMediaInfoLibraryName +
                   " cannot be loaded");
-  const SourceCheck check = withMediaInfo ? PrepareSource(request.sourcePath, photo)
+  stitch::PanoramaSourceRecord source;
+  const SourceCheck check = withMediaInfo ? PrepareSource(request.sourcePath, photo, source)
                                           : PreparePhotoWithoutMediaInfo(request.sourcePath);
   if (check != SourceCheck::kReady)
     return {ConversionEnd::kRefused, std::string(), SourceRefusalText(request.sourcePath, photo)};
-  return photo ? ConvertPhoto(request) : ConvertVideo(request, watch);
+  return photo ? ConvertCheckedPhoto(request) : ConvertVideo(request, watch, source.calibration);
+}
+
+ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request) {
+  // Held until the photo is in place, so a converter beside this one
+  // moves on to the next name.
+  const OutputReservation reservation =
+      OutputReservation::Reserve(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
+  const std::string& output = reservation.path();
+  if (output.empty()) return Failed(kNoFreeName);
+  const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
+                                          request.rotation, 0, request.quality);
+  if (result != stitch::kPhotoJobDone) {
+    std::string failure = "This stitching is failed. (code " + std::to_string(result) + ")";
+    // A damaged source says what is wrong with it.
+    const std::string damage = stitch::photo_failure_reason();
+    if (!damage.empty()) failure += ": " + damage;
+    ConversionOutcome failed =
+        Failed(platform::WithSystemReason(failure, stitch::photo_output_error()));
+    failed.sourceDamage = damage;
+    return failed;
+  }
+  return {ConversionEnd::kConverted, output, std::string(), std::string()};
 }

@@ -27,6 +27,9 @@ struct ConversionOutcome {
   ConversionEnd end = ConversionEnd::kFailed;
   std::string outputPath;
   std::string message;
+  // A failed photo's damage in words ("the photo is cut short: 412 of 1920
+  // rows"), also the end of message; empty for any other end.
+  std::string sourceDamage{};
 };
 
 // Watches a video while it converts, on the caller's thread: Begin before
@@ -46,3 +49,9 @@ inline constexpr int kVideoWatchPeriodMs = 100;
 // stitch_photo, a video through the video job with the length MediaInfo
 // reports; watch may be null. Blocks until the file is done.
 ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversionWatch* watch);
+
+// The photo job alone, for a source its caller has already checked as a
+// camera photo (the converter window checks at Start): the output named and
+// held, stitch_photo, and on failure "This stitching is failed. (code N)"
+// with the damage of the source or the system's reason for a failed write.
+ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request);

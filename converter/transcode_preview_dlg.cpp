@@ -6,6 +6,7 @@
 
 #include "chrome/time_text.h"
 #include "converter/converter_messages.h"
+#include "converter/refusal_texts.h"
 #include "platform/dialog_service.h"
 #include "player/post_notification.h"
 #include "render/video_surface_messages.h"
@@ -25,7 +26,7 @@ constexpr int kLabelFontPixels = 14;
 constexpr int kLabelWidth = 50;
 const char* const kLabelFontFamily = "新宋体";
 
-const char* const kNotQualifiedText = "This file is not captured by a qualified camera!";
+const char* const kNotQualifiedText = kNotQualifiedCameraText;
 const char* const kOpenFailedText =
     "OpenGL2.0 is required. Please upgrade the driver of video card.";
 const char* const kZeroTime = "00:00:00";
@@ -66,7 +67,7 @@ void NotifyPreviewPane(CMediaPlayer* core, int kind, int a, std::int32_t b,
 
 CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)
     : QWidget(parent),
-      videoSurface(this),
+      view_(this, {render::SurfaceRole::kPreviewPane, NotifyPreviewPane, kStillRedrawMs}),
       playButton(this),
       startLabel(kZeroTime, this),
       endLabel(kZeroTime, this),
@@ -78,10 +79,8 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)
   playButton.setObjectName(QString::number(kPlayButtonId));
   connect(&playButton, &QAbstractButton::clicked, this, [this] { OnPlayButton(); });
 
-  videoSurface.setObjectName(QString::number(kVideoSurfaceId));
-  videoSurface.setFocusPolicy(Qt::NoFocus);
-  videoSurface.hide();  // until a file opens; the pane paints the area black
-  player.SetNotify(NotifyPreviewPane);
+  view_.Surface().setObjectName(QString::number(kVideoSurfaceId));
+  view_.Surface().hide();  // until a file opens; the pane paints the area black
 
   const QFont labelFont = LabelFont();
   for (QLabel* label : {&startLabel, &endLabel}) {
@@ -111,14 +110,14 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)
 CTranscodePreviewDlg::~CTranscodePreviewDlg() {
   // The engine stops drawing into the surface and posting here before
   // either goes.
-  player.ReleaseEngine();
+  view_.ReleaseEngine();
 }
 
 void CTranscodePreviewDlg::LayoutPreview() {
   const int w = width();
   const int h = height();
   const int a = VideoAreaHeight(h);
-  videoSurface.setGeometry(13, 20, w - 26, a);
+  view_.Surface().setGeometry(13, 20, w - 26, a);
   playButton.setGeometry(w / 2 - 9, h - 20, 18, 16);
   rangeSlider.setGeometry(13, a + 22, w - 26, 16);
   startLabel.setGeometry(13, h - 18, kLabelWidth, 14);
@@ -143,23 +142,17 @@ platform::LResult CTranscodePreviewDlg::WindowProc(unsigned message, platform::W
     case skin::UM_RANGE_CHANGED: OnRangeChanged(wParam, lParam); break;
     // The video surface's.
     case render::UM_FRAME_DRAWN: OnFrameDrawn(); break;
-    case render::UM_VIEW_DRAG:
-      if (const render::ViewVector* amount = render::UM_VIEW_DRAG.Unpack(lParam))
-        player.QueueDrag(amount->x, amount->y);
-      break;
-    case render::UM_VIEW_FLING:
-      if (const render::ViewVector* speed = render::UM_VIEW_FLING.Unpack(lParam))
-        player.QueueFling(speed->x, speed->y);
-      break;
-    case render::UM_VIEW_ZOOM: player.QueueZoom(lParam); break;
+    case render::UM_VIEW_DRAG: view_.OnViewDrag(render::UM_VIEW_DRAG.Unpack(lParam)); break;
+    case render::UM_VIEW_FLING: view_.OnViewFling(render::UM_VIEW_FLING.Unpack(lParam)); break;
+    case render::UM_VIEW_ZOOM: view_.OnViewZoom(lParam); break;
     // A still is drawn again at once; a paused video's picture is redrawn
     // by the engine on its video thread, which keeps the GL context.
     case render::UM_VIDEO_EXPOSED:
-      if (still && videoSurface.isVisible()) player.RenderTick();
+      if (still) view_.RedrawStill();
       break;
     // A drop on the preview opens nothing: the converter chooses its file
     // with Add.
-    case render::UM_VIDEO_DROPFILES: videoSurface.FinishDrop(lParam); break;
+    case render::UM_VIDEO_DROPFILES: view_.Surface().FinishDrop(lParam); break;
     default: break;
   }
   return 0;
@@ -189,10 +182,14 @@ void CTranscodePreviewDlg::OpenPreview(const QString& newPath, bool newStill) {
   Post(this, UM_PREVIEW_PLAY_PAUSE);
 }
 
+bool CTranscodePreviewDlg::IsTimerRunning(int id) const {
+  return id == kTimerStillRedraw ? view_.IsRedrawingStill() : timers_.IsRunning(id);
+}
+
 void CTranscodePreviewDlg::ReleasePlayback() {
   timers_.KillTimer(kTimerPosition);
-  timers_.KillTimer(kTimerStillRedraw);
-  player.ReleaseEngine();
+  view_.StopStillRedraw();
+  view_.ReleaseEngine();
   previewPosition = 0;
   ShowPlayLook();
 }
@@ -208,18 +205,18 @@ void CTranscodePreviewDlg::OnPlayPause() {
   // A pause or play asked for before the first picture replaces the pause
   // that waits for it.
   pauseOnDrawnFrame = false;
-  switch (player.State()) {
+  switch (view_.State()) {
     case Idle:
     case Stopped:
       StartPlayback();
       break;
     case Playing:
-      player.Pause();
+      view_.Pause();
       rangeSlider.show();
       rangeSlider.setEnabled(!still);
       break;
     case Paused:
-      player.Play();
+      view_.Play();
       rangeSlider.show();
       break;
     case Opened:
@@ -228,30 +225,30 @@ void CTranscodePreviewDlg::OnPlayPause() {
 }
 
 void CTranscodePreviewDlg::StartPlayback() {
-  if (player.PreparePanoramaSource(still, path) != 0) {
+  if (view_.PrepareSource(still, path) != 0) {
     platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
     return;
   }
-  if (!player.OpenForPlayback(path, still)) {
+  // An opened still image is redrawn on the view's timer.
+  if (!view_.Open(path, still)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
     return;
   }
   if (still) {
-    timers_.SetTimer(kTimerStillRedraw, kStillRedrawMs);
     playButton.setEnabled(false);
   } else {
     // The previous playback is stopped: every frame counted from here on
     // belongs to this one.
-    framesDrawnAtOpen = player.Renderer() ? player.Renderer()->Statistics().framesDrawn : 0;
+    framesDrawnAtOpen = view_.FramesDrawn();
     pauseOnDrawnFrame = false;
-    player.Play();
+    view_.Play();
   }
-  videoSurface.show();
+  view_.Surface().show();
   rangeSlider.show();
 }
 
 bool CTranscodePreviewDlg::IsCurrent(PlayerEvent event) const {
-  return event.generation == 0 || event.generation == player.OpenGeneration();
+  return event.generation == 0 || event.generation == view_.OpenGeneration();
 }
 
 void CTranscodePreviewDlg::OnPlayerEvent(PlayerEvent event, platform::LParam lParam) {
@@ -280,7 +277,7 @@ void CTranscodePreviewDlg::OnPlaying(platform::LParam lengthMs) {
   awaitingFirstFrame = false;
   playButton.setEnabled(true);
   // The event carries 32 bits of the length; the core's own is 64.
-  const std::int64_t length = std::max<std::int64_t>(player.GetDuration(), lengthMs);
+  const std::int64_t length = std::max<std::int64_t>(view_.Duration(), lengthMs);
   if (length > 0) {
     mediaLength = length;
     rangeEnd = 100;
@@ -298,9 +295,8 @@ void CTranscodePreviewDlg::OnPlaying(platform::LParam lengthMs) {
 // the pane pauses once the renderer has drawn and swapped a frame of this
 // open; the engine then keeps redrawing that picture while paused.
 void CTranscodePreviewDlg::PauseIfAFrameWasDrawn() {
-  if (!pauseOnDrawnFrame || player.State() != Playing) return;
-  const COpenglRender* renderer = player.Renderer();
-  if (!renderer || renderer->Statistics().framesDrawn <= framesDrawnAtOpen) return;
+  if (!pauseOnDrawnFrame || view_.State() != Playing) return;
+  if (view_.FramesDrawn() <= framesDrawnAtOpen) return;
   pauseOnDrawnFrame = false;
   OnPlayPause();
 }
@@ -313,7 +309,7 @@ void CTranscodePreviewDlg::PauseIfAFrameWasDrawn() {
 // drawing nothing more): sought while paused, the engine draws the frame
 // there.
 void CTranscodePreviewDlg::SeekOnceDrawn() {
-  if (seekOnFirstFrame > 0) player.SetPosition(seekOnFirstFrame);
+  if (seekOnFirstFrame > 0) view_.Seek(seekOnFirstFrame);
   seekOnFirstFrame = 0;
 }
 
@@ -326,12 +322,11 @@ void CTranscodePreviewDlg::OnEndOfMedia() {
 }
 
 void CTranscodePreviewDlg::OnStopped() {
-  player.Stop();
+  view_.Stop();  // and a still image's redraws
   pauseOnDrawnFrame = false;
   seekWhenRedrawn = false;
   previewPosition = 0;
   timers_.KillTimer(kTimerPosition);
-  timers_.KillTimer(kTimerStillRedraw);
   ShowPlayLook();
 }
 
@@ -340,7 +335,7 @@ void CTranscodePreviewDlg::OnStopped() {
 // must not start it again.
 void CTranscodePreviewDlg::OnPosition(PlayerEvent event, platform::LParam percent) {
   if (!IsCurrent(event)) return;
-  const PlayerState state = player.State();
+  const PlayerState state = view_.State();
   if ((state != Playing && state != Paused) || percent == 0) return;
   previewPosition = static_cast<int>(percent);
   if (state == Playing && previewPosition >= rangeEnd) {
@@ -350,7 +345,7 @@ void CTranscodePreviewDlg::OnPosition(PlayerEvent event, platform::LParam percen
 }
 
 void CTranscodePreviewDlg::OnSeek(platform::LParam percent) {
-  if (player.State() == Idle) return;
+  if (view_.State() == Idle) return;
   previewPosition = static_cast<int>(percent);
   // The engine ignores a position given before the media plays, or meets
   // it while playing: a file opened again at the left marker is sought
@@ -359,7 +354,7 @@ void CTranscodePreviewDlg::OnSeek(platform::LParam percent) {
     seekOnFirstFrame = previewPosition;
     return;
   }
-  player.SetPosition(static_cast<int>(percent));
+  view_.Seek(static_cast<int>(percent));
 }
 
 void CTranscodePreviewDlg::OnPlayButton() {
@@ -370,7 +365,7 @@ void CTranscodePreviewDlg::OnPlayButton() {
 
 void CTranscodePreviewDlg::OnRangeChanged(platform::WParam id, platform::LParam which) {
   if (static_cast<int>(id) != skin::ControlId(&rangeSlider)) return;
-  if (player.State() == Playing && which != skin::kRangeClicked) Post(this, UM_PREVIEW_PLAY_PAUSE);
+  if (view_.State() == Playing && which != skin::kRangeClicked) Post(this, UM_PREVIEW_PLAY_PAUSE);
   switch (which) {
     case skin::kRangeLeftChanged:
       rangeStart = rangeSlider.Left();
@@ -408,18 +403,15 @@ void CTranscodePreviewDlg::OnTimer(int id) {
         rangeSlider.SetPosition(
             std::clamp(previewPosition, rangeSlider.Left(), rangeSlider.Right()));
       break;
-    case kTimerStillRedraw:
-      player.RenderTick();
-      break;
     default:
       break;
   }
 }
 
 void CTranscodePreviewDlg::OnFrameDrawn() {
-  if (player.IsPlaying() || player.State() == Paused) player.RenderTick();
+  view_.OnFrameDrawn();
   PauseIfAFrameWasDrawn();
-  if (seekWhenRedrawn && player.State() == Paused) {
+  if (seekWhenRedrawn && view_.State() == Paused) {
     seekWhenRedrawn = false;
     SeekOnceDrawn();
   }
@@ -459,5 +451,5 @@ void CTranscodePreviewDlg::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(3, 18), QPointF(3, h - 13));
     painter.drawLine(QPointF(w - 3, 18), QPointF(w - 3, h - 13));
   }
-  if (still && videoSurface.isVisible()) player.RenderTick();
+  if (still) view_.RedrawStill();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // CTranscodePreviewDlg, the converter's preview pane: a small player of its
-// own (a player core, a video surface, a play button and a range slider)
+// own (a panorama view, a play button and a range slider)
 // that shows the chosen camera file as a panorama and lets the user mark
 // the part of a video to convert. The converter window reads the range and
 // the length when it starts a video job.
@@ -12,7 +12,7 @@
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "player/media_player.h"
-#include "player/player_host.h"
+#include "player/panorama_view.h"
 #include "player/player_notifications.h"
 #include "render/video_control.h"
 #include "skin/button_ex.h"
@@ -59,27 +59,36 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   std::int64_t MediaLength() const { return mediaLength; }
   // The current video has reported its length (its first Playing event).
   bool LengthKnown() const { return mediaLength != kUnknownLength; }
-  PlayerState PlaybackState() const { return player.State(); }
+  PlayerState PlaybackState() const { return view_.State(); }
   const QString& Path() const { return path; }
   bool IsStill() const { return still; }
-  bool IsTimerRunning(int id) const { return timers_.IsRunning(id); }
+  bool IsTimerRunning(int id) const;
+
+  // The children and the core, for those who look on (tests).
+  CVideoControl& VideoSurface() { return view_.Surface(); }
+  const CVideoControl& VideoSurface() const { return view_.Surface(); }
+  CMediaPlayer& Player() { return view_.Core(); }
+  const CMediaPlayer& Player() const { return view_.Core(); }
+  CButtonEx& PlayButton() { return playButton; }
+  QLabel& StartLabel() { return startLabel; }
+  QLabel& EndLabel() { return endLabel; }
+  CRangeSlider& RangeSlider() { return rangeSlider; }
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
-
-  CVideoControl videoSurface;
-  CButtonEx playButton;
-  QLabel startLabel;
-  QLabel endLabel;
-  CRangeSlider rangeSlider;
-  player::WindowPlayerHost playerHost{this, &videoSurface};
-  CMediaPlayer player{playerHost};
 
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Its video surface (control 1098) is the pane's first child.
+  player::PanoramaView view_;
+  CButtonEx playButton;
+  QLabel startLabel;
+  QLabel endLabel;
+  CRangeSlider rangeSlider;
+
   void OnPlayPause();
   void StartPlayback();
   bool IsCurrent(player::PlayerEvent event) const;

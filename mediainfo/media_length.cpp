@@ -61,4 +61,11 @@ std::int64_t QueryVideoLeadMs(const std::string& path) {
   return static_cast<std::int64_t>(timing->leadMs);
 }
 
+PlayerTimeline QueryPlayerTimeline(const std::string& path) {
+  const std::optional<Timing> timing = QueryTiming(path);
+  if (!timing || timing->fileMs <= 0 || timing->fileMs > kMaxLengthMs) return {};
+  const double leadMs = timing->leadMs < timing->fileMs ? timing->leadMs : 0.0;
+  return {static_cast<std::int64_t>(timing->fileMs), static_cast<std::int64_t>(leadMs)};
+}
+
 }  // namespace mediainfo

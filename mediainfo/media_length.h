@@ -15,4 +15,14 @@ std::int64_t QueryMediaLengthMs(const std::string& path);
 // MediaInfo cannot tell.
 std::int64_t QueryVideoLeadMs(const std::string& path);
 
+// A video's timeline as a player shows it: the file's whole length, a late
+// start's wait included, and of it that wait (QueryVideoLeadMs).
+struct PlayerTimeline {
+  std::int64_t lengthMs = 0;  // 0 when MediaInfo is missing or reports no length
+  std::int64_t leadMs = 0;
+};
+
+// Both from one look at the file.
+PlayerTimeline QueryPlayerTimeline(const std::string& path);
+
 }  // namespace mediainfo

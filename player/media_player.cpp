@@ -9,7 +9,9 @@
 #include "platform/free_memory.h"
 #include "platform/messages.h"
 #include "platform/text_encoding.h"
+#include "platform/trace.h"
 #include "player/player_notifications.h"
+#include "player/source_matrix.h"
 #include "player/vout_callbacks.h"
 #include "render/video_control.h"
 
@@ -93,14 +95,13 @@ void CMediaPlayer::CreateRendererIfNeeded() {
 }
 
 void CMediaPlayer::ConfigureRenderer() {
-  renderer_->ConfigureForSource(cameraType_, frameWidth_, frameHeight_, lensMapA_.get(),
-                                lensMapB_.get());
-  renderer_->SetSourceMatrix(sourceMatrix_);
+  renderer_->ConfigureForSource(source_.camera_type, source_.facts.width, source_.facts.height,
+                                source_.map_a.get(), source_.map_b.get());
+  renderer_->SetSourceMatrix(SourceMatrix(source_.facts.matrix_coefficients));
 }
 
 bool CMediaPlayer::OpenStill(const QString& path) {
-  std::printf("Open a jpg file\n");
-  std::fflush(stdout);
+  platform::Trace("Open a jpg file\n");
   CreateRendererIfNeeded();
   isStill_ = true;
   openGeneration_.fetch_add(1);
@@ -230,8 +231,8 @@ void CMediaPlayer::ReleaseEngine() {
     if (isStill_) renderer_->ReleaseShaders();
     renderer_.reset();
   }
-  lensMapA_.reset();
-  lensMapB_.reset();
+  source_.map_a.reset();
+  source_.map_b.reset();
   if (CVideoControl* surface = Surface()) surface->ShowStillImage(nullptr);
   stillFallback_ = QImage();
 }

@@ -15,7 +15,7 @@
 #include "player/player_host.h"
 #include "render/navigation_input.h"
 #include "render/opengl_render.h"
-#include "stitch/lens_map.h"
+#include "stitch/panorama_source.h"
 
 class CVideoControl;
 
@@ -52,8 +52,9 @@ class CMediaPlayer {
   std::int64_t GetDuration() const;
   // Elapsed time of the playback in ms; 0 without one.
   std::int64_t GetTime() const;
-  // Decides how path is shown: camera type, frame size, lens maps and the
-  // starting view mode. 0 when it can be shown, kPanoramaRefused for a file
+  // Decides how path is shown: reads the source's record (camera type,
+  // frame size, matrix, lens maps; the calibration block deciphered once)
+  // and the starting view mode. 0 when it can be shown, kPanoramaRefused for a file
   // that is neither a camera file nor 2:1, kPanoramaNoMemory.
   int PreparePanoramaSource(bool still, const QString& path);
 
@@ -90,12 +91,13 @@ class CMediaPlayer {
   // What the core holds, for its owner (window thread).
   PlayerState State() const { return state_; }
   bool IsStill() const { return isStill_; }
-  int CameraType() const { return cameraType_; }
-  int FrameWidth() const { return frameWidth_; }
-  int FrameHeight() const { return frameHeight_; }
+  // The open source's record: get_camera_type's value, MediaInfo's size.
+  int CameraType() const { return source_.camera_type; }
+  int FrameWidth() const { return source_.facts.width; }
+  int FrameHeight() const { return source_.facts.height; }
   int ViewMode() const { return viewMode_; }
   int GlMajor() const { return glMajor_; }
-  bool HasLensMaps() const { return lensMapA_ != nullptr || lensMapB_ != nullptr; }
+  bool HasLensMaps() const { return source_.map_a != nullptr || source_.map_b != nullptr; }
   const QImage& StillFallback() const { return stillFallback_; }
   const player::EngineEntryPoints& Entries() const { return entry_; }
   // The conversion library's entry points (the converter's video job).
@@ -154,12 +156,8 @@ class CMediaPlayer {
   std::unique_ptr<COpenglRender> renderer_;
   NavigationInput navigation_;
   bool isStill_ = false;
-  int cameraType_ = 0;
-  int frameWidth_ = 0;
-  int frameHeight_ = 0;
-  YuvMatrix sourceMatrix_ = YuvMatrix::kBt601;
-  std::unique_ptr<stitch::LensMap> lensMapA_;
-  std::unique_ptr<stitch::LensMap> lensMapB_;
+  // Read once per open; its map buffers are kept for the next camera file.
+  stitch::PanoramaSourceRecord source_;
   int viewMode_ = 0;
   // A still image loaded without OpenGL 2.0, drawn flat.
   QImage stillFallback_;

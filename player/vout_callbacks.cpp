@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/trace.h"
 #include "player/vout_frame_size.h"
 #include "player/vout_planes.h"
 #include "render/opengl_render.h"
@@ -28,16 +29,14 @@ VoutFrameSize PictureSize(const COpenglRender* renderer) {
 unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
                     unsigned* pitches, unsigned* lines) {
   auto* renderer = static_cast<COpenglRender*>(*opaque);
-  std::printf("in vout_format\n");
-  std::printf("glRender instance:%p\n", static_cast<void*>(renderer));
-  std::fflush(stdout);
+  platform::Trace("in vout_format\n");
+  platform::Trace("glRender instance:%p\n", static_cast<void*>(renderer));
 
   const VoutFrameSize answer =
       AnswerFormatProposal({*width, *height}, PictureSize(renderer), kMaxVoutFrameBytes);
   const VoutChroma kept = ChromaToAnswer(chroma, renderer && renderer->PlanarFramesAllowed());
-  std::printf("vout_format proposed %.4s %ux%u, answered %s %ux%u\n", chroma, *width, *height,
-              kept.name, answer.width, answer.height);
-  std::fflush(stdout);
+  platform::Trace("vout_format proposed %.4s %ux%u, answered %s %ux%u\n", chroma, *width, *height,
+                  kept.name, answer.width, answer.height);
   if (answer.width == 0) return 0;
   auto* record = new (std::nothrow) VoutContext;
   if (!record) return 0;
@@ -74,8 +73,7 @@ unsigned VoutFormat(void** opaque, char* chroma, unsigned* width, unsigned* heig
 }
 
 void VoutCleanup(void* opaque) {
-  std::printf("in vout_cleanup\n");
-  std::fflush(stdout);
+  platform::Trace("in vout_cleanup\n");
   auto* record = static_cast<VoutContext*>(opaque);
   if (!record) return;
   if (record->renderer) record->renderer->ReleaseShaders();

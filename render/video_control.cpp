@@ -5,45 +5,38 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 
+#include "platform/dropped_files.h"
 #include "platform/tick_count.h"
 
 namespace {
 
 // The strip at the top where the pointer calls up the floating view panel.
 constexpr int kPointerTopBand = 30;
-// A surface this high is the converter's preview strip, which must not take
-// the keyboard focus from its window.
+// A surface this high is a strip, which never takes the keyboard focus from
+// its window when the pointer moves over it.
 constexpr int kNoFocusHeight = 40;
 // The mouse handler's share of the drag factor; the player core applies the
 // rest (60 over half the window diagonal).
 constexpr float kDragFactor = 5.0f;
-
-QStringList LocalFilesOf(const QMimeData* data) {
-  QStringList files;
-  if (!data || !data->hasUrls()) return files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files.append(url.toLocalFile());
-  return files;
-}
 
 // One notch of a mouse wheel; each zoom step takes this much delta.
 constexpr int kWheelNotch = 120;
 
 }  // namespace
 
-CVideoControl::CVideoControl(QWidget* parent) : QWidget(parent) {
+CVideoControl::CVideoControl(QWidget* parent, render::SurfaceRole role)
+    : QWidget(parent), role_(role) {
   setObjectName(QString::number(kControlId));
   setAttribute(Qt::WA_NativeWindow);
   setAttribute(Qt::WA_PaintOnScreen);
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(role_ == render::SurfaceRole::kPlayerWindow ? Qt::StrongFocus : Qt::NoFocus);
   setAcceptDrops(true);
   // Moves without a button pressed call up the view panel near the top.
   setMouseTracking(true);
@@ -164,15 +157,15 @@ void CVideoControl::wheelEvent(QWheelEvent* e) {
 }
 
 void CVideoControl::dragEnterEvent(QDragEnterEvent* e) {
-  if (!LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
+  if (!platform::LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
 }
 
 void CVideoControl::dragMoveEvent(QDragMoveEvent* e) {
-  if (!LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
+  if (!platform::LocalFilesOf(e->mimeData()).isEmpty()) e->acceptProposedAction();
 }
 
 void CVideoControl::dropEvent(QDropEvent* e) {
-  QStringList files = LocalFilesOf(e->mimeData());
+  QStringList files = platform::LocalFilesOf(e->mimeData());
   if (files.isEmpty()) return;
   e->acceptProposedAction();
   pendingDrop_ = std::move(files);

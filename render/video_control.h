@@ -7,6 +7,10 @@
 // release speed, wheel, pointer near the top, button press), reports
 // dropped files, passes the renderer's UM_FRAME_DRAWN on to the parent and
 // tells it when the window was exposed (UM_VIDEO_EXPOSED).
+//
+// Its owner says at construction which window it serves: the player
+// window's surface takes the keyboard focus when the pointer moves over
+// the picture; the converter's preview must not take it from its window.
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -15,12 +19,21 @@
 #include "platform/messages.h"
 #include "render/video_surface_messages.h"
 
+namespace render {
+
+// The window a video surface serves. The preview pane's surface is never
+// focused by a click or Tab (its converter window keeps the keys).
+enum class SurfaceRole { kPlayerWindow, kPreviewPane };
+
+}  // namespace render
+
 class CVideoControl : public QWidget, public platform::MessageTarget {
   Q_OBJECT
 
  public:
   static constexpr int kControlId = 1049;
-  explicit CVideoControl(QWidget* parent = nullptr);
+  CVideoControl(QWidget* parent, render::SurfaceRole role);
+  render::SurfaceRole Role() const { return role_; }
   // Null while the engine or the renderer draws; Qt's own engine while a
   // still image is shown without OpenGL.
   QPaintEngine* paintEngine() const override;
@@ -56,6 +69,7 @@ class CVideoControl : public QWidget, public platform::MessageTarget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  const render::SurfaceRole role_;
   bool dragging_ = false;
   int lastX_ = 0;
   int lastY_ = 0;

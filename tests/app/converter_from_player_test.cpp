@@ -19,6 +19,7 @@
 #include "converter/output_directory_setting.h"
 #include "platform/dialog_service.h"
 #include "stitch/spherical.h"
+#include "support/control_by_id.h"
 #include "support/range_slider_drag.h"
 #include "support/scoped_env.h"
 #include "support/screenshot.h"
@@ -27,7 +28,25 @@
 
 namespace {
 
+using testing_support::ControlById;
 using testing_support::WaitUntil;
+
+// The converter's controls, found by their ids.
+CButtonEx& Button(const CCompositeDlg& converter, int id) {
+  return ControlById<CButtonEx>(converter, id);
+}
+QLabel& ProgressText(const CCompositeDlg& converter) {
+  return ControlById<QLabel>(converter, CCompositeDlg::kProgressTextId);
+}
+QLabel& TimeLeftText(const CCompositeDlg& converter) {
+  return ControlById<QLabel>(converter, CCompositeDlg::kTimeLeftTextId);
+}
+QLineEdit& OutputNameBox(const CCompositeDlg& converter) {
+  return ControlById<QLineEdit>(converter, CCompositeDlg::kOutputNameId);
+}
+QComboBox& QualityBox(const CCompositeDlg& converter) {
+  return ControlById<QComboBox>(converter, CCompositeDlg::kQualityId);
+}
 
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
 const QString kLongVideo = kSim + "/dual_video_960x480_60s.mp4";  // 60 s
@@ -77,7 +96,7 @@ class ConverterFromPlayer : public testing::Test {
       if (converter->isVisible()) converter->done(QDialog::Rejected);
     };
     QTimer::singleShot(0, whenOpen);
-    QTest::mouseClick(&player->bottomBar.ConverterButton(), Qt::LeftButton);
+    QTest::mouseClick(&player->BottomBar().ConverterButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return ran && !player->Converter(); }, 120000));
   }
   void Click(QWidget& widget) {
@@ -92,13 +111,13 @@ class ConverterFromPlayer : public testing::Test {
   void RunToFinish(CCompositeDlg& converter, QSet<QString>& shown) {
     const std::size_t boxes = dialogs.messageBoxes.size();
     converter.Job().HoldProgress();
-    Click(converter.startButton);
+    Click(Button(converter, CCompositeDlg::kStartId));
     ASSERT_TRUE(converter.IsBusy());
     bool savedScreenshot = false;
     const bool finished = WaitUntil(
         [&] {
-          const QString progress = converter.progressText.text();
-          const QString timeLeft = converter.timeLeftText.text();
+          const QString progress = ProgressText(converter).text();
+          const QString timeLeft = TimeLeftText(converter).text();
           shown << progress << timeLeft;
           if (!savedScreenshot && progress != "Progress:0.00% ") {
             testing_support::SaveScreenshot(converter, "converter_video_job");
@@ -122,31 +141,31 @@ class ConverterFromPlayer : public testing::Test {
 
 TEST_F(ConverterFromPlayer, ConvertsTheTrimmedMiddleOfThePlayersVideo) {
   player->OpenAtStart(kLongVideo);
-  ASSERT_TRUE(WaitUntil([&] { return player->player.State() == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return player->Player().State() == Playing; }));
   InConverter([&](CCompositeDlg& converter) {
     // The player's file, shown in the preview; the player has stopped.
-    EXPECT_EQ(converter.m_strSourcePath, kLongVideo);
-    EXPECT_TRUE(converter.m_bFromPlayer);
-    EXPECT_NE(player->player.State(), Playing);
+    EXPECT_EQ(converter.SourcePath(), kLongVideo);
+    EXPECT_TRUE(converter.FromPlayer());
+    EXPECT_NE(player->Player().State(), Playing);
     ASSERT_TRUE(WaitUntil([&] {
-      return converter.preview.LengthKnown() && converter.preview.PlaybackState() == Paused;
+      return converter.Preview().LengthKnown() && converter.Preview().PlaybackState() == Paused;
     }));
-    EXPECT_EQ(converter.outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
+    EXPECT_EQ(OutputNameBox(converter).text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
 
-    testing_support::DragRangeThumb(converter.preview.rangeSlider, true, 25);
-    testing_support::DragRangeThumb(converter.preview.rangeSlider, false, 75);
-    ASSERT_EQ(converter.preview.RangeStart(), 25);
-    ASSERT_EQ(converter.preview.RangeEnd(), 75);
-    EXPECT_EQ(converter.preview.startLabel.text(), "00:00:15");
-    EXPECT_EQ(converter.preview.endLabel.text(), "00:00:45");
+    testing_support::DragRangeThumb(converter.Preview().RangeSlider(), true, 25);
+    testing_support::DragRangeThumb(converter.Preview().RangeSlider(), false, 75);
+    ASSERT_EQ(converter.Preview().RangeStart(), 25);
+    ASSERT_EQ(converter.Preview().RangeEnd(), 75);
+    EXPECT_EQ(converter.Preview().StartLabel().text(), "00:00:15");
+    EXPECT_EQ(converter.Preview().EndLabel().text(), "00:00:45");
 
     QSet<QString> shown;
     RunToFinish(converter, shown);
     EXPECT_EQ(dialogs.messageBoxes.back().text, "Do you want to open the output directory?");
     EXPECT_EQ(dialogs.messageBoxes.back().title, "Finish");
-    EXPECT_EQ(converter.progressText.text(), "Progress:100% ");
-    EXPECT_EQ(converter.timeLeftText.text(), "Time Left:00:00:00");
-    EXPECT_FALSE(converter.startButton.isEnabled());
+    EXPECT_EQ(ProgressText(converter).text(), "Progress:100% ");
+    EXPECT_EQ(TimeLeftText(converter).text(), "Time Left:00:00:00");
+    EXPECT_FALSE(Button(converter, CCompositeDlg::kStartId).isEnabled());
     // The texts moved while the job ran.
     bool partway = false, timeLeft = false;
     for (const QString& text : shown) {
@@ -168,11 +187,11 @@ TEST_F(ConverterFromPlayer, ConvertsTheTrimmedMiddleOfThePlayersVideo) {
               std::string::npos);
 
     // Another quality makes Start available again; the next output is _1.
-    converter.qualityBox.setCurrentIndex(0);
-    EXPECT_EQ(converter.outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_1.mp4");
+    QualityBox(converter).setCurrentIndex(0);
+    EXPECT_EQ(OutputNameBox(converter).text(), "dual_video_960x480_60s_Nivaro360_1.mp4");
     RunToFinish(converter, shown);
     EXPECT_TRUE(QFile::exists(output + "dual_video_960x480_60s_Nivaro360_1.mp4"));
-    Click(converter.closeButton);
+    Click(Button(converter, CCompositeDlg::kCloseId));
     ASSERT_TRUE(WaitUntil([&] { return !converter.isVisible(); }));
   });
   EXPECT_EQ(QDir(output).entryList(QDir::Files).size(), 2);
@@ -204,21 +223,21 @@ TEST(ConverterOnItsOwn, OpensWithTheGivenFileAndConvertsIt) {
     }
     seen = true;
     EXPECT_EQ(converter->parentWidget(), nullptr);
-    EXPECT_EQ(converter->m_strSourcePath, photo);
-    EXPECT_EQ(converter->outputNameBox.text(), "converter_dual_0_Nivaro360_0.jpg");
-    EXPECT_EQ(converter->m_strOutputDir, output);
+    EXPECT_EQ(converter->SourcePath(), photo);
+    EXPECT_EQ(OutputNameBox(*converter).text(), "converter_dual_0_Nivaro360_0.jpg");
+    EXPECT_EQ(converter->OutputDirectory(), output);
     // The preview draws the photo as it would after Add.
     EXPECT_TRUE(WaitUntil([&] {
-      return converter->preview.player.Renderer() &&
-             converter->preview.player.Renderer()->Statistics().framesDrawn > 3;
+      return converter->Preview().Player().Renderer() &&
+             converter->Preview().Player().Renderer()->Statistics().framesDrawn > 3;
     }));
     testing_support::SaveScreenshot(*converter, "converter_on_its_own");
     const auto click = [](QWidget& widget) {
       QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
     };
-    click(converter->startButton);
+    click(Button(*converter, CCompositeDlg::kStartId));
     EXPECT_TRUE(WaitUntil([&] { return QFile::exists(output + "converter_dual_0_Nivaro360_0.jpg"); }));
-    click(converter->closeButton);
+    click(Button(*converter, CCompositeDlg::kCloseId));
   };
   QTimer::singleShot(0, whenOpen);
   app.InitInstance();

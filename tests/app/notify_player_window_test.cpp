@@ -35,7 +35,7 @@ class Recorder : public QWidget, public platform::MessageTarget {
 
 TEST(NotifyPlayerWindow, PostsTheMatchingMessageToTheOwner) {
   Recorder window;
-  CVideoControl surface(&window);
+  CVideoControl surface(&window, render::SurfaceRole::kPlayerWindow);
   player::WindowPlayerHost host(&window, &surface);
   CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   NotifyPlayerWindow(nullptr, player::kNotifyStopped, 0, 0, 1);  // no core: nothing

@@ -115,7 +115,7 @@ class PlayerChrome : public testing::Test {
   }
   void OpenByDialog(const QString& path) {
     dialogs.openFileAnswers.push_back({path});
-    Click(&window.bottomBar.OpenFileButton());
+    Click(&window.BottomBar().OpenFileButton());
   }
   void DropOnWindow(const QStringList& files, QPoint at) {
     QList<QUrl> urls;
@@ -125,33 +125,35 @@ class PlayerChrome : public testing::Test {
     Drop(data, at);
   }
   // A drop as a file manager makes it: the URI list's own bytes.
-  void DropUriList(const QByteArray& uriList, QPoint at) {
+  void DropUriList(const QByteArray& uriList, QPoint at, QWidget* target = nullptr) {
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
-    Drop(data, at);
+    Drop(data, at, target);
   }
-  void Drop(QMimeData& data, QPoint at) {
+  // A drop on target (the window when null), at a point of target's.
+  void Drop(QMimeData& data, QPoint at, QWidget* target = nullptr) {
+    QWidget* on = target ? target : &window;
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
+    QApplication::sendEvent(on, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
+    QApplication::sendEvent(on, &drop);
   }
   std::vector<int> ShownPanelButtons() {
     std::vector<int> shown;
     for (int id : {CFloatDlg::kDirectionId, CFloatDlg::kResetId, CFloatDlg::kSphereId,
                    CFloatDlg::kTileId, CFloatDlg::kHalfballId, CFloatDlg::kIndomeId,
                    CFloatDlg::kLayerId})
-      if (window.floatPanel.Button(id)->isVisibleTo(&window.floatPanel)) shown.push_back(id);
+      if (window.FloatPanel().Button(id)->isVisibleTo(&window.FloatPanel())) shown.push_back(id);
     return shown;
   }
   // The pointer to the top strip of the picture. Qt drops a move to where
   // the pointer already is, so it comes from lower down.
   void PointToTheTop() {
-    QTest::mouseMove(&window.videoSurface, QPoint(500, 200));
-    QTest::mouseMove(&window.videoSurface, QPoint(500, 10));
+    QTest::mouseMove(&window.VideoSurface(), QPoint(500, 200));
+    QTest::mouseMove(&window.VideoSurface(), QPoint(500, 10));
     QCoreApplication::sendPostedEvents();
   }
-  libvlc_media_player_t* Engine() { return window.player.EngineMediaPlayer(); }
+  libvlc_media_player_t* Engine() { return window.Player().EngineMediaPlayer(); }
 
   platform::ScriptedDialogs dialogs;
   CVideoPlayerDlg window;
@@ -162,95 +164,105 @@ TEST_F(PlayerChrome, PlaysADualLensVideoFromTheOpenFileButton) {
   ASSERT_EQ(dialogs.openFileRequests.size(), 1u);
   EXPECT_EQ(dialogs.openFileRequests[0].filter, CVideoPlayerDlg::kOpenFilter);
   EXPECT_TRUE(dialogs.openFileRequests[0].multiple);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
   EXPECT_TRUE(dialogs.messageBoxes.empty());
-  EXPECT_TRUE(window.videoSurface.isVisible());
-  EXPECT_EQ(window.captionBar.FileTitle(), "dual_video_960x480_6s.mp4");
+  EXPECT_TRUE(window.VideoSurface().isVisible());
+  EXPECT_EQ(window.CaptionBar().FileTitle(), "dual_video_960x480_6s.mp4");
   // The simulator made it 6 s long; the elapsed time follows timer 1.
-  ASSERT_TRUE(WaitUntil([&] { return window.bottomBar.TotalText() == "00:00:06"; }));
-  EXPECT_TRUE(window.bottomBar.ShowsPauseLook());
+  ASSERT_TRUE(WaitUntil([&] { return window.BottomBar().TotalText() == "00:00:06"; }));
+  EXPECT_TRUE(window.BottomBar().ShowsPauseLook());
   // Timer 1 shows it; a loaded machine may skip a second between two looks.
   ASSERT_TRUE(WaitUntil([&] {
-    const QString elapsed = window.bottomBar.ElapsedText();
+    const QString elapsed = window.BottomBar().ElapsedText();
     return elapsed.size() == 8 && elapsed >= "00:00:01" && elapsed <= "00:00:06";
   }));
 
   // Pause and resume by the play button: the same open, not a new one.
-  const std::uint32_t open = window.player.OpenGeneration();
-  Click(&window.bottomBar.PlayButton());
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Paused; }));
-  EXPECT_FALSE(window.bottomBar.ShowsPauseLook());
+  const std::uint32_t open = window.Player().OpenGeneration();
+  Click(&window.BottomBar().PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Paused; }));
+  EXPECT_FALSE(window.BottomBar().ShowsPauseLook());
 
   // Right steps one frame while paused.
-  auto framesDrawn = [&] { return window.player.Renderer()->Statistics().framesDrawn; };
+  auto framesDrawn = [&] { return window.Player().Renderer()->Statistics().framesDrawn; };
   QTest::qWait(200);
   const std::uint64_t pausedAt = framesDrawn();
-  window.bottomBar.setFocus();
-  QTest::keyClick(&window.bottomBar, Qt::Key_Right);
+  window.BottomBar().setFocus();
+  QTest::keyClick(&window.BottomBar(), Qt::Key_Right);
   ASSERT_TRUE(WaitUntil([&] { return framesDrawn() > pausedAt; }));
-  EXPECT_EQ(window.player.State(), Paused);
+  EXPECT_EQ(window.Player().State(), Paused);
 
-  Click(&window.bottomBar.PlayButton());
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_EQ(window.player.OpenGeneration(), open);
+  Click(&window.BottomBar().PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_EQ(window.Player().OpenGeneration(), open);
 
   // Seek to the middle of the bar: half of the video at once.
-  CSliderCtrlEx& seek = window.bottomBar.SeekSlider();
+  CSliderCtrlEx& seek = window.BottomBar().SeekSlider();
   Click(&seek, QPoint(seek.width() / 2, 7));
   ASSERT_TRUE(WaitUntil([&] { return libvlc_media_player_get_position(Engine()) >= 0.49f; }));
-  ASSERT_TRUE(WaitUntil([&] { return window.positionPercent >= 49; }));
-  ASSERT_TRUE(WaitUntil([&] { return window.player.GetTime() >= 3000; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.PositionPercent() >= 49; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().GetTime() >= 3000; }));
 
   // Volume: the bar's end is 80, the engine's 100.
-  CSliderVolume& volume = window.bottomBar.VolumeSlider();
+  CSliderVolume& volume = window.BottomBar().VolumeSlider();
   Click(&volume, QPoint(volume.ChannelRect().right() + 5, volume.height() / 2));
   ASSERT_EQ(volume.value(), 80);
   ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_volume(Engine()) == 100; }));
   // Mute and sound on again.
-  Click(&window.bottomBar.VolButton());
+  Click(&window.BottomBar().VolButton());
   ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_mute(Engine()) == 1; }));
-  Click(&window.bottomBar.VolButton());
+  Click(&window.BottomBar().VolButton());
   ASSERT_TRUE(WaitUntil([&] { return libvlc_audio_get_mute(Engine()) == 0; }));
 
   // The end of the media stops and hides the picture; play opens it again.
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }, 15000));
-  EXPECT_FALSE(window.videoSurface.isVisible());
-  EXPECT_EQ(window.bottomBar.TotalText(), "00:00:00");
-  EXPECT_FALSE(window.bottomBar.ShowsPauseLook());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }, 15000));
+  EXPECT_FALSE(window.VideoSurface().isVisible());
+  EXPECT_EQ(window.BottomBar().TotalText(), "00:00:00");
+  EXPECT_FALSE(window.BottomBar().ShowsPauseLook());
   EXPECT_FALSE(window.IsTimerRunning(CVideoPlayerDlg::kTimerProgress));
-  Click(&window.bottomBar.PlayButton());
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_GT(window.player.OpenGeneration(), open);
-  EXPECT_LT(window.player.GetTime(), 3000);
+  Click(&window.BottomBar().PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_GT(window.Player().OpenGeneration(), open);
+  EXPECT_LT(window.Player().GetTime(), 3000);
 
   // Stop by its button.
-  Click(&window.bottomBar.StopButton());
-  EXPECT_EQ(window.player.State(), Stopped);
-  EXPECT_FALSE(window.videoSurface.isVisible());
+  Click(&window.BottomBar().StopButton());
+  EXPECT_EQ(window.Player().State(), Stopped);
+  EXPECT_FALSE(window.VideoSurface().isVisible());
 }
 
 TEST_F(PlayerChrome, ADropOnTheIdleWindowOpensTheFirstFile) {
-  ASSERT_FALSE(window.videoSurface.isVisible());
+  ASSERT_FALSE(window.VideoSurface().isVisible());
   DropOnWindow({kDualVideo, kMedia + "/plain_320x180.mp4", kMedia + "/pano_640x320.mp4"},
                QPoint(500, 300));
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_EQ(window.currentPath, kDualVideo);
-  EXPECT_TRUE(window.videoSurface.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_EQ(window.CurrentPath(), kDualVideo);
+  EXPECT_TRUE(window.VideoSurface().isVisible());
   EXPECT_TRUE(dialogs.messageBoxes.empty());
 }
 
 // A dropped file whose name is not UTF-8 (Latin-1 from an old card): the
 // URI's escapes name its bytes, and the file plays.
+// On the window's frame or on the picture itself: the dropped name keeps
+// its bytes.
 TEST_F(PlayerChrome, ADroppedFileWhoseNameIsNotUtf8Plays) {
   const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/drop-" + QByteArray::number(QCoreApplication::applicationPid());
   const QByteArray bytes = folder + "/caf\xE9.mp4";
   std::filesystem::create_directories(folder.toStdString());
   std::filesystem::copy_file(QFile::encodeName(kDualVideo).toStdString(), bytes.toStdString());
-  DropUriList("file://" + bytes.toPercentEncoding("/") + "\r\n", QPoint(500, 300));
-  EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing || !dialogs.messageBoxes.empty(); }));
-  EXPECT_EQ(window.player.State(), Playing);
-  EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
-  EXPECT_EQ(window.captionBar.FileTitle(), QString::fromUtf8("caf\uFFFD.mp4"));
+  for (const bool onThePicture : {false, true}) {
+    SCOPED_TRACE(onThePicture ? "on the picture" : "on the window");
+    if (onThePicture) {
+      window.Player().Stop();
+      ASSERT_EQ(window.Player().State(), Stopped);
+    }
+    DropUriList("file://" + bytes.toPercentEncoding("/") + "\r\n", QPoint(500, 300),
+                onThePicture ? &window.VideoSurface() : nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return window.Player().State() == Playing || !dialogs.messageBoxes.empty(); }));
+    EXPECT_EQ(window.Player().State(), Playing);
+    EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
+    EXPECT_EQ(window.CaptionBar().FileTitle(), QString::fromUtf8("caf\uFFFD.mp4"));
+  }
   std::filesystem::remove_all(folder.toStdString());
 }
 
@@ -259,13 +271,13 @@ TEST_F(PlayerChrome, RefusesASixteenByNineFileAndNamesIt) {
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
   EXPECT_EQ(dialogs.messageBoxes[0].text, "This file is not captured by a qualified camera!");
   EXPECT_TRUE(dialogs.messageBoxes[0].title.isEmpty());
-  EXPECT_EQ(window.captionBar.FileTitle(), "plain_320x180.mp4");
-  EXPECT_TRUE(window.notQualified);
-  EXPECT_EQ(window.player.State(), Idle);
+  EXPECT_EQ(window.CaptionBar().FileTitle(), "plain_320x180.mp4");
+  EXPECT_TRUE(window.NotQualified());
+  EXPECT_EQ(window.Player().State(), Idle);
   // The panel does not come for a refused file.
   QTest::mouseMove(&window, QPoint(500, 45));
   QCoreApplication::sendPostedEvents();
-  EXPECT_FALSE(window.floatPanel.isVisible());
+  EXPECT_FALSE(window.FloatPanel().isVisible());
 }
 
 // The float panel comes with the pointer at the top of the picture; its
@@ -273,12 +285,12 @@ TEST_F(PlayerChrome, RefusesASixteenByNineFileAndNamesIt) {
 TEST_F(PlayerChrome, TheFloatPanelSwitchesTheViewsOfASingleLensPhoto) {
   window.OpenAtStart(kSim + "/single_photo_1440x1080.jpg");
   ASSERT_TRUE(WaitUntil([&] {
-    return window.videoSurface.isVisible() && window.player.Renderer() &&
-           window.player.Renderer()->State().appliedMode == kViewHalfball;
+    return window.VideoSurface().isVisible() && window.Player().Renderer() &&
+           window.Player().Renderer()->State().appliedMode == kViewHalfball;
   }));
   std::mutex lock;
   std::map<int, std::vector<unsigned char>> drawn;  // mode -> a grid of pixels
-  window.player.Renderer()->SetAfterDraw([&](const RenderState& state) {
+  window.Player().Renderer()->SetAfterDraw([&](const RenderState& state) {
     std::vector<unsigned char> grid;
     for (int y = 40; y < 500; y += 60)
       for (int x = 40; x < 1000; x += 60) {
@@ -295,8 +307,8 @@ TEST_F(PlayerChrome, TheFloatPanelSwitchesTheViewsOfASingleLensPhoto) {
   };
 
   PointToTheTop();
-  ASSERT_TRUE(WaitUntil([&] { return window.floatPanel.isVisible(); }));
-  EXPECT_EQ(window.floatPanel.geometry(), QRect(window.x(), window.y() + 29, window.width(), 30));
+  ASSERT_TRUE(WaitUntil([&] { return window.FloatPanel().isVisible(); }));
+  EXPECT_EQ(window.FloatPanel().geometry(), QRect(window.x(), window.y() + 29, window.width(), 30));
   EXPECT_EQ(ShownPanelButtons(),
             (std::vector<int>{CFloatDlg::kDirectionId, CFloatDlg::kResetId,
                               CFloatDlg::kHalfballId, CFloatDlg::kIndomeId, CFloatDlg::kLayerId}));
@@ -308,9 +320,9 @@ TEST_F(PlayerChrome, TheFloatPanelSwitchesTheViewsOfASingleLensPhoto) {
                   {CFloatDlg::kLayerId, kViewLayer},
                   {CFloatDlg::kHalfballId, kViewHalfball}};
   for (const auto& s : switches) {
-    Click(window.floatPanel.Button(s.button));
-    EXPECT_EQ(window.player.ViewMode(), s.mode);
-    ASSERT_TRUE(WaitUntil([&] { return window.player.Renderer()->State().currentMode == s.mode; }));
+    Click(window.FloatPanel().Button(s.button));
+    EXPECT_EQ(window.Player().ViewMode(), s.mode);
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().Renderer()->State().currentMode == s.mode; }));
     ASSERT_TRUE(WaitUntil([&] { return !drawnIn(s.mode).empty(); }));
   }
   EXPECT_NE(drawnIn(kViewIndome), drawnIn(kViewHalfball));
@@ -318,55 +330,55 @@ TEST_F(PlayerChrome, TheFloatPanelSwitchesTheViewsOfASingleLensPhoto) {
   EXPECT_NE(drawnIn(kViewLayer), drawnIn(kViewIndome));
 
   // Direction turns the picture over; a click on the picture hides the panel.
-  Click(window.floatPanel.Button(CFloatDlg::kDirectionId));
-  EXPECT_TRUE(window.player.Renderer()->State().upsideDown);
-  Click(&window.videoSurface, QPoint(500, 300));
-  EXPECT_FALSE(window.floatPanel.isVisible());
-  window.player.Renderer()->SetAfterDraw(nullptr);
+  Click(window.FloatPanel().Button(CFloatDlg::kDirectionId));
+  EXPECT_TRUE(window.Player().Renderer()->State().upsideDown);
+  Click(&window.VideoSurface(), QPoint(500, 300));
+  EXPECT_FALSE(window.FloatPanel().isVisible());
+  window.Player().Renderer()->SetAfterDraw(nullptr);
 }
 
 TEST_F(PlayerChrome, TheFloatPanelOffersTheSphereViewsForADualLensVideo) {
   OpenByDialog(kDualVideo);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
   PointToTheTop();
-  ASSERT_TRUE(WaitUntil([&] { return window.floatPanel.isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window.FloatPanel().isVisible(); }));
   EXPECT_EQ(ShownPanelButtons(), (std::vector<int>{CFloatDlg::kDirectionId, CFloatDlg::kResetId,
                                                    CFloatDlg::kSphereId, CFloatDlg::kTileId}));
-  Click(window.floatPanel.Button(CFloatDlg::kTileId));
-  ASSERT_TRUE(WaitUntil([&] { return window.player.Renderer()->State().currentMode == kViewTile; }));
+  Click(window.FloatPanel().Button(CFloatDlg::kTileId));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().Renderer()->State().currentMode == kViewTile; }));
   // It leaves 3 s after the pointer left it.
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(&window.floatPanel, &leave);
+  QApplication::sendEvent(&window.FloatPanel(), &leave);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(window.IsTimerRunning(CVideoPlayerDlg::kTimerHideFloat));
-  ASSERT_TRUE(WaitUntil([&] { return !window.floatPanel.isVisible(); }, 6000));
+  ASSERT_TRUE(WaitUntil([&] { return !window.FloatPanel().isVisible(); }, 6000));
 }
 
 TEST_F(PlayerChrome, FullScreenHidesTheBarsAndTheBottomBandBringsTheBottomBarBack) {
   window.OpenAtStart(kMedia + "/pano_800x400.jpg");
-  ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
-  Click(&window.captionBar.MaxButton());
-  EXPECT_TRUE(window.fullScreen);
+  ASSERT_TRUE(WaitUntil([&] { return window.VideoSurface().isVisible(); }));
+  Click(&window.CaptionBar().MaxButton());
+  EXPECT_TRUE(window.IsFullScreen());
   EXPECT_TRUE(window.isMaximized());
-  EXPECT_EQ(window.captionBar.MaxButton().TooltipText(), QString::fromUtf8("还原"));
+  EXPECT_EQ(window.CaptionBar().MaxButton().TooltipText(), QString::fromUtf8("还原"));
   ASSERT_TRUE(WaitUntil([&] {
-    return !window.captionBar.isVisible() && !window.bottomBar.isVisible();
+    return !window.CaptionBar().isVisible() && !window.BottomBar().isVisible();
   }, 6000));
   // A move of the pointer is a warp on the X server, whose motion event
   // comes back some time later: waited for, not assumed.
   QTest::mouseMove(&window, QPoint(400, window.height() - 20));
-  EXPECT_TRUE(WaitUntil([&] { return window.bottomBar.isVisible(); }));
-  EXPECT_FALSE(window.captionBar.isVisible());
+  EXPECT_TRUE(WaitUntil([&] { return window.BottomBar().isVisible(); }));
+  EXPECT_FALSE(window.CaptionBar().isVisible());
   QTest::mouseMove(&window, QPoint(400, 10));
-  EXPECT_TRUE(WaitUntil([&] { return window.captionBar.isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return window.CaptionBar().isVisible(); }));
 
   // A double-click on the caption bar restores the window and its bars.
-  QTest::mouseDClick(&window.captionBar, Qt::LeftButton, {}, QPoint(300, 15));
+  QTest::mouseDClick(&window.CaptionBar(), Qt::LeftButton, {}, QPoint(300, 15));
   QCoreApplication::sendPostedEvents();
-  EXPECT_FALSE(window.fullScreen);
+  EXPECT_FALSE(window.IsFullScreen());
   EXPECT_FALSE(window.isMaximized());
-  EXPECT_EQ(window.captionBar.MaxButton().TooltipText(), QString::fromUtf8("最大化"));
-  EXPECT_TRUE(window.bottomBar.isVisible());
+  EXPECT_EQ(window.CaptionBar().MaxButton().TooltipText(), QString::fromUtf8("最大化"));
+  EXPECT_TRUE(window.BottomBar().isVisible());
   EXPECT_FALSE(window.IsTimerRunning(CVideoPlayerDlg::kTimerHideBars));
 }
 
@@ -417,12 +429,12 @@ TEST_F(PlayerChrome, TheCaptionBarMovesTheWindowAndItsEdgesResizeIt) {
 }
 
 TEST_F(PlayerChrome, MinimiseAndCloseAct) {
-  Click(&window.captionBar.MinButton());
+  Click(&window.CaptionBar().MinButton());
   EXPECT_TRUE(window.isMinimized());
   window.showNormal();
   bool finished = false;
   QObject::connect(&window, &QDialog::finished, [&] { finished = true; });
-  Click(&window.captionBar.CloseButton());
+  Click(&window.CaptionBar().CloseButton());
   EXPECT_TRUE(finished);
   EXPECT_FALSE(window.isVisible());
 }
@@ -431,7 +443,7 @@ TEST_F(PlayerChrome, MinimiseAndCloseAct) {
 // has stopped by the time the converter shows.
 TEST_F(PlayerChrome, TheConverterButtonStopsPlaybackAndOpensTheConverter) {
   OpenByDialog(kDualVideo);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
   PlayerState stateWhileConverting = Playing;
   QString converterSource;
   bool floatPanelShown = true;
@@ -441,13 +453,13 @@ TEST_F(PlayerChrome, TheConverterButtonStopsPlaybackAndOpensTheConverter) {
       QTimer::singleShot(10, look);
       return;
     }
-    stateWhileConverting = window.player.State();
-    converterSource = converter->m_strSourcePath;
-    floatPanelShown = window.floatPanel.isVisible();
+    stateWhileConverting = window.Player().State();
+    converterSource = converter->SourcePath();
+    floatPanelShown = window.FloatPanel().isVisible();
     converter->done(QDialog::Rejected);
   };
   QTimer::singleShot(0, look);
-  QTest::mouseClick(&window.bottomBar.ConverterButton(), Qt::LeftButton);
+  QTest::mouseClick(&window.BottomBar().ConverterButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return !converterSource.isEmpty() && !window.Converter(); }));
   EXPECT_EQ(stateWhileConverting, Stopped);
   EXPECT_EQ(converterSource, kDualVideo);

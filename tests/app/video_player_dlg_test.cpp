@@ -47,17 +47,17 @@ TEST_F(PlayerWindow, StartsBorderlessAtTheTopLeftWithItsPanels) {
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(window.windowIcon().isNull());
 
-  EXPECT_TRUE(window.captionBar.isVisible());
-  EXPECT_TRUE(window.bottomBar.isVisible());
-  EXPECT_FALSE(window.videoSurface.isVisible());
-  EXPECT_FALSE(window.floatPanel.isVisible());
+  EXPECT_TRUE(window.CaptionBar().isVisible());
+  EXPECT_TRUE(window.BottomBar().isVisible());
+  EXPECT_FALSE(window.VideoSurface().isVisible());
+  EXPECT_FALSE(window.FloatPanel().isVisible());
 
-  EXPECT_EQ(window.videoSurface.geometry(), QRect(0, 30, 1024, 512));
-  EXPECT_EQ(window.captionBar.geometry(), QRect(1, 1, 1022, 30));
-  EXPECT_EQ(window.bottomBar.geometry(), QRect(1, 541, 1022, 55));
-  EXPECT_EQ(window.floatPanel.geometry(), QRect(0, 29, 1024, 30));
-  EXPECT_EQ(window.videoSurface.objectName(), "1049");
-  EXPECT_FALSE(window.userFolder.isEmpty());
+  EXPECT_EQ(window.VideoSurface().geometry(), QRect(0, 30, 1024, 512));
+  EXPECT_EQ(window.CaptionBar().geometry(), QRect(1, 1, 1022, 30));
+  EXPECT_EQ(window.BottomBar().geometry(), QRect(1, 541, 1022, 55));
+  EXPECT_EQ(window.FloatPanel().geometry(), QRect(0, 29, 1024, 30));
+  EXPECT_EQ(window.VideoSurface().objectName(), "1049");
+  EXPECT_FALSE(window.UserFolder().isEmpty());
 }
 
 TEST_F(PlayerWindow, CreatesItsUserFolderFromTheTemporaryPath) {
@@ -69,8 +69,8 @@ TEST_F(PlayerWindow, CreatesItsUserFolderFromTheTemporaryPath) {
   CVideoPlayerDlg window;
   if (oldTmpdir.isEmpty()) qunsetenv("TMPDIR");
   else qputenv("TMPDIR", oldTmpdir);
-  EXPECT_EQ(window.userFolder, root.path() + "/AppData/Local/Torvex360 Player/");
-  EXPECT_TRUE(QDir(window.userFolder).exists());
+  EXPECT_EQ(window.UserFolder(), root.path() + "/AppData/Local/Torvex360 Player/");
+  EXPECT_TRUE(QDir(window.UserFolder()).exists());
 }
 
 TEST_F(PlayerWindow, LayoutFollowsTheSize) {
@@ -78,8 +78,8 @@ TEST_F(PlayerWindow, LayoutFollowsTheSize) {
   window.show();
   window.resize(1280, 720);
   ASSERT_TRUE(WaitUntil([&] { return window.width() == 1280; }));
-  EXPECT_EQ(window.videoSurface.geometry(), QRect(0, 30, 1280, 635));
-  EXPECT_EQ(window.bottomBar.geometry(), QRect(1, 664, 1278, 55));
+  EXPECT_EQ(window.VideoSurface().geometry(), QRect(0, 30, 1280, 635));
+  EXPECT_EQ(window.BottomBar().geometry(), QRect(1, 664, 1278, 55));
   window.resize(300, 200);  // never below the minimum
   // A window manager answers the request some time later.
   EXPECT_TRUE(WaitUntil([&] { return window.size() == QSize(1024, 597); })) << window.width();
@@ -93,8 +93,8 @@ TEST_F(PlayerWindow, EnterEscapeAndSpaceDoNotCloseIt) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
     QTest::keyClick(&window, key);
-    QTest::keyClick(&window.captionBar, key);
-    QTest::keyClick(&window.videoSurface, key);
+    QTest::keyClick(&window.CaptionBar(), key);
+    QTest::keyClick(&window.VideoSurface(), key);
   }
   QCoreApplication::processEvents();
   EXPECT_FALSE(finished);
@@ -113,22 +113,22 @@ TEST_F(PlayerWindow, OpensAStartFileFlatAndHidesThePictureAtTheEnd) {
   CVideoPlayerDlg window;
   window.show();
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_TRUE(window.videoSurface.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_TRUE(window.VideoSurface().isVisible());
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u) << "the flat-playback question";
 
-  ASSERT_TRUE(WaitUntil([&] { return window.positionPercent > 0; }))
+  ASSERT_TRUE(WaitUntil([&] { return window.PositionPercent() > 0; }))
       << "positions arrive as messages";
   // The 3 s video ends: the window stops the core and hides the surface.
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }, 15000));
-  EXPECT_FALSE(window.videoSurface.isVisible());
-  EXPECT_TRUE(window.playbackEnded);
-  EXPECT_EQ(window.positionPercent, 0);
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }, 15000));
+  EXPECT_FALSE(window.VideoSurface().isVisible());
+  EXPECT_TRUE(window.PlaybackEnded());
+  EXPECT_EQ(window.PositionPercent(), 0);
 
   // Play again opens the same file from the start.
   platform::PostWindowMessage(&window, chrome::UM_PLAY_PAUSE, 0, 0);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_TRUE(window.videoSurface.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_TRUE(window.VideoSurface().isVisible());
 }
 
 TEST_F(PlayerWindow, AFailedOpenSaysSo) {
@@ -140,8 +140,8 @@ TEST_F(PlayerWindow, AFailedOpenSaysSo) {
   ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() == 2; }));
   EXPECT_EQ(dialogs.messageBoxes[1].text,
             "OpenGL2.0 is required. Please upgrade the driver of video card.");
-  EXPECT_EQ(window.player.State(), Idle);
-  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_EQ(window.Player().State(), Idle);
+  EXPECT_FALSE(window.VideoSurface().isVisible());
 }
 
 TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
@@ -150,9 +150,9 @@ TEST_F(PlayerWindow, RefusesAFileThatIsNeitherACameraFileNorTwoToOne) {
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/plain_320x180.mp4");
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   EXPECT_EQ(dialogs.messageBoxes[0].text, "This file is not captured by a qualified camera!");
-  EXPECT_TRUE(window.notQualified);
-  EXPECT_EQ(window.player.State(), Idle);
-  EXPECT_FALSE(window.videoSurface.isVisible());
+  EXPECT_TRUE(window.NotQualified());
+  EXPECT_EQ(window.Player().State(), Idle);
+  EXPECT_FALSE(window.VideoSurface().isVisible());
 }
 
 // A video cut before its index (moov last, as ffmpeg writes it) has lost
@@ -176,8 +176,8 @@ TEST_F(PlayerWindow, RefusesACutVideoAsDamaged) {
             QString("This file is damaged or incomplete: it ends at byte %1 of %2.")
                 .arg(bytes.size() / 2)
                 .arg(moovAt));
-  EXPECT_TRUE(window.notQualified);
-  EXPECT_EQ(window.player.State(), Idle);
+  EXPECT_TRUE(window.NotQualified());
+  EXPECT_EQ(window.Player().State(), Idle);
 }
 
 TEST_F(PlayerWindow, AFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
@@ -188,7 +188,7 @@ TEST_F(PlayerWindow, AFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   EXPECT_EQ(dialogs.messageBoxes[0].text,
             "Cannot open \"" + missing + "\": No such file or directory.");
-  EXPECT_EQ(window.player.State(), Idle);
+  EXPECT_EQ(window.Player().State(), Idle);
   // A readable file that is no media has no size, which is not 2:1 either.
   QTemporaryDir folder;
   const QString junk = folder.path() + "/junk.mp4";
@@ -198,17 +198,17 @@ TEST_F(PlayerWindow, AFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
   window.OpenAtStart(junk);
   ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() == 2; }));
   EXPECT_EQ(dialogs.messageBoxes[1].text, "This file is not captured by a qualified camera!");
-  EXPECT_EQ(window.player.State(), Idle);
+  EXPECT_EQ(window.Player().State(), Idle);
 }
 
 TEST_F(PlayerWindow, ShowsAStillPanoramaAndRedrawsIt) {
   CVideoPlayerDlg window;
   window.show();
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_800x400.jpg");
-  ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
-  EXPECT_TRUE(window.isStill);
+  ASSERT_TRUE(WaitUntil([&] { return window.VideoSurface().isVisible(); }));
+  EXPECT_TRUE(window.IsStill());
   EXPECT_TRUE(dialogs.messageBoxes.empty());
-  EXPECT_TRUE(window.player.Renderer()->State().initialised);
+  EXPECT_TRUE(window.Player().Renderer()->State().initialised);
 }
 
 // A panorama photo cut short would show a sphere grey below the cut: it is
@@ -236,9 +236,9 @@ TEST_F(PlayerWindow, ACutPhotoIsRefusedNamingItsIntactRows) {
   EXPECT_TRUE(number) << text.toStdString();
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, 400);
-  EXPECT_TRUE(window.notQualified);
-  EXPECT_FALSE(window.videoSurface.isVisible());
-  EXPECT_EQ(window.player.State(), Idle);
+  EXPECT_TRUE(window.NotQualified());
+  EXPECT_FALSE(window.VideoSurface().isVisible());
+  EXPECT_EQ(window.Player().State(), Idle);
 }
 
 // Photos are renamed (.jpeg, upper case, no extension at all): the window
@@ -262,15 +262,15 @@ TEST_F(PlayerWindow, KnowsAStillFromAVideoByItsContentNotItsName) {
     window.show();
     window.OpenAtStart(path);
     ASSERT_TRUE(WaitUntil(
-        [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); }));
+        [&] { return window.VideoSurface().isVisible() || !dialogs.messageBoxes.empty(); }));
     EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
-    EXPECT_EQ(window.isStill, c.still);
+    EXPECT_EQ(window.IsStill(), c.still);
     if (c.still) {
-      EXPECT_EQ(window.player.State(), Idle) << "a still leaves the engine alone";
-      ASSERT_NE(window.player.Renderer(), nullptr);
-      EXPECT_TRUE(window.player.Renderer()->State().initialised);
+      EXPECT_EQ(window.Player().State(), Idle) << "a still leaves the engine alone";
+      ASSERT_NE(window.Player().Renderer(), nullptr);
+      EXPECT_TRUE(window.Player().Renderer()->State().initialised);
     } else {
-      EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+      EXPECT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
     }
   }
 }
@@ -300,10 +300,10 @@ TEST_F(PlayerWindow, OpensFilesWhoseNamesAreNotUtf8) {
       window.show();
       window.OpenAtStart(path);
       ASSERT_TRUE(WaitUntil(
-          [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); }));
+          [&] { return window.VideoSurface().isVisible() || !dialogs.messageBoxes.empty(); }));
       EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
-      EXPECT_EQ(window.isStill, c.still);
-      if (!c.still) EXPECT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
+      EXPECT_EQ(window.IsStill(), c.still);
+      if (!c.still) EXPECT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
       EXPECT_TRUE(window.windowTitle().startsWith(
           platform::DisplayText(platform::DecodeFileName(c.name)) + QString::fromUtf8(" \u2013 ")))
           << window.windowTitle().toStdString();
@@ -321,30 +321,30 @@ TEST_F(PlayerWindow, AnEndOfMediaOfAReplacedFileDoesNotStopTheNextOne) {
   CVideoPlayerDlg window;
   window.show();
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_640x320.mp4");
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  const std::uint32_t first = window.player.OpenGeneration();
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  const std::uint32_t first = window.Player().OpenGeneration();
 
   platform::SendWindowMessage(&window, player::UM_PLAYER_EVENT,
                               player::PackPlayerEvent({player::kNotifyStopped, 0}),
                               player::kStopByUserInterface);
-  ASSERT_EQ(window.player.State(), Stopped);
+  ASSERT_EQ(window.Player().State(), Stopped);
   window.OpenAtStart(QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4");
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  const std::uint32_t second = window.player.OpenGeneration();
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  const std::uint32_t second = window.Player().OpenGeneration();
   ASSERT_NE(second, first);
 
   // The first file's end, as its engine event posts it, arrives late.
-  NotifyPlayerWindow(&window.player, player::kNotifyStopped, 0, 0, first);
-  NotifyPlayerWindow(&window.player, player::kNotifyPosition, 97, 0, first);
+  NotifyPlayerWindow(&window.Player(), player::kNotifyStopped, 0, 0, first);
+  NotifyPlayerWindow(&window.Player(), player::kNotifyPosition, 97, 0, first);
   QCoreApplication::processEvents();
-  EXPECT_EQ(window.player.State(), Playing);
-  EXPECT_TRUE(window.videoSurface.isVisible());
-  EXPECT_NE(window.positionPercent, 97);
+  EXPECT_EQ(window.Player().State(), Playing);
+  EXPECT_TRUE(window.VideoSurface().isVisible());
+  EXPECT_NE(window.PositionPercent(), 97);
 
   // The current file's own end still stops it.
-  NotifyPlayerWindow(&window.player, player::kNotifyStopped, 0, 0, second);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
-  EXPECT_FALSE(window.videoSurface.isVisible());
+  NotifyPlayerWindow(&window.Player(), player::kNotifyStopped, 0, 0, second);
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }));
+  EXPECT_FALSE(window.VideoSurface().isVisible());
 }
 
 // Each file's engine threads end with its stop; what they held must go
@@ -356,15 +356,15 @@ TEST_F(PlayerWindow, StoppingFileAfterFileGivesBackWhatEachPlaybackHeld) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const auto playAndStop = [&](const QString& path) {
     const std::uint64_t drawn =
-        window.player.Renderer() ? window.player.Renderer()->Statistics().framesDrawn : 0;
+        window.Player().Renderer() ? window.Player().Renderer()->Statistics().framesDrawn : 0;
     window.OpenAtStart(path);
     if (!WaitUntil([&] {
-          return window.player.Renderer() &&
-                 window.player.Renderer()->Statistics().framesDrawn >= drawn + 3;
+          return window.Player().Renderer() &&
+                 window.Player().Renderer()->Statistics().framesDrawn >= drawn + 3;
         }))
       return false;
-    QTest::mouseClick(&window.bottomBar.StopButton(), Qt::LeftButton);
-    return WaitUntil([&] { return window.player.State() == Stopped; });
+    QTest::mouseClick(&window.BottomBar().StopButton(), Qt::LeftButton);
+    return WaitUntil([&] { return window.Player().State() == Stopped; });
   };
   // Large frames, so what each playback allocates is plain to see.
   const QString video = QString(NIVARO_TEST_MEDIA_DIR) + "/pano_3840x1920.mp4";
@@ -380,7 +380,7 @@ TEST_F(PlayerWindow, StoppingFileAfterFileGivesBackWhatEachPlaybackHeld) {
   constexpr long kResidentGrowthLimitKb = 200 * 1024;
   EXPECT_LT(after.residentKb - warm.residentKb, kResidentGrowthLimitKb)
       << "from " << warm.residentKb << " kB";
-  window.player.ReleaseEngine();
+  window.Player().ReleaseEngine();
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ class ViewNavigation : public testing::Test {
   void OpenStill(const QString& path, int expectedMode) {
     window.OpenAtStart(path);
     ASSERT_TRUE(WaitUntil([&] {
-      return window.player.Renderer() && window.isStill && window.videoSurface.isVisible() &&
-             window.player.Renderer()->State().appliedMode == expectedMode;
+      return window.Player().Renderer() && window.IsStill() && window.VideoSurface().isVisible() &&
+             window.Player().Renderer()->State().appliedMode == expectedMode;
     })) << path.toStdString();
     ASSERT_TRUE(dialogs.messageBoxes.empty());
   }
@@ -46,14 +46,14 @@ class ViewNavigation : public testing::Test {
   // the window reads; the others are posted as the buttons post them.
   void Command(int value) {
     if (value == kViewDirection) {
-      window.floatPanel.Button(CFloatDlg::kDirectionId)->click();
+      window.FloatPanel().Button(CFloatDlg::kDirectionId)->click();
     } else {
       platform::PostWindowMessage(&window, chrome::UM_VIEW_COMMAND, 0, value);
     }
     QCoreApplication::sendPostedEvents(&window);
   }
 
-  COpenglRender& Renderer() { return *window.player.Renderer(); }
+  COpenglRender& Renderer() { return *window.Player().Renderer(); }
   int CurrentMode() { return Renderer().State().currentMode; }
 
   // A copy of a model's view taken under the renderer's lock.
@@ -78,15 +78,15 @@ class ViewNavigation : public testing::Test {
   }
 
   float Diagonal() const {
-    return std::hypot(static_cast<float>(window.videoSurface.width()),
-                      static_cast<float>(window.videoSurface.height()));
+    return std::hypot(static_cast<float>(window.VideoSurface().width()),
+                      static_cast<float>(window.VideoSurface().height()));
   }
 
   void Drag(QPoint from, QPoint to) {
-    QTest::mousePress(&window.videoSurface, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&window.videoSurface, to);
+    QTest::mousePress(&window.VideoSurface(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&window.VideoSurface(), to);
   }
-  void Release(QPoint at) { QTest::mouseRelease(&window.videoSurface, Qt::LeftButton, {}, at); }
+  void Release(QPoint at) { QTest::mouseRelease(&window.VideoSurface(), Qt::LeftButton, {}, at); }
 
   void DropOnSurface(const QStringList& files) {
     QMimeData data;
@@ -95,9 +95,9 @@ class ViewNavigation : public testing::Test {
     data.setUrls(urls);
     const QPoint at(200, 200);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window.videoSurface, &enter);
+    QApplication::sendEvent(&window.VideoSurface(), &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window.videoSurface, &drop);
+    QApplication::sendEvent(&window.VideoSurface(), &drop);
   }
 
   platform::ScriptedDialogs dialogs;
@@ -109,13 +109,13 @@ TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   const int indome = kViewIndome;
 
   Command(kViewIndome);
-  EXPECT_EQ(window.player.ViewMode(), kViewIndome);
-  EXPECT_EQ(window.focusWidget(), &window.videoSurface);
+  EXPECT_EQ(window.Player().ViewMode(), kViewIndome);
+  EXPECT_EQ(window.focusWidget(), &window.VideoSurface());
   ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == indome; }));
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 5.0f; })) << "the lowest pitch";
 
   Command(kViewDirection);
-  EXPECT_TRUE(window.floatPanel.IsTurnedOver());
+  EXPECT_TRUE(window.FloatPanel().IsTurnedOver());
   EXPECT_TRUE(Renderer().State().upsideDown);
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(indome).pitch == 175.0f; }))
       << "turned over the in-dome view looks from 115 to 175";
@@ -149,12 +149,12 @@ TEST_F(ViewNavigation, DomeViewsDirectionAndResetOfASingleLensPhoto) {
   Command(kViewHalfball);
   ASSERT_TRUE(WaitUntil([&] { return CurrentMode() == kViewHalfball; }));
   Command(kViewDirection);
-  EXPECT_FALSE(window.floatPanel.IsTurnedOver());
+  EXPECT_FALSE(window.FloatPanel().IsTurnedOver());
   EXPECT_FALSE(Renderer().State().upsideDown);
 
   // No view button sends another value.
   Command(7);
-  EXPECT_EQ(window.player.ViewMode(), kViewHalfball);
+  EXPECT_EQ(window.Player().ViewMode(), kViewHalfball);
   EXPECT_EQ(Renderer().State().requestedMode, kViewHalfball);
 }
 
@@ -173,7 +173,7 @@ TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
   for (int step = 0; step < 2; ++step) {
     QWheelEvent wheel(QPointF(500, 250), QPointF(500, 250), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&window.videoSurface, &wheel);
+    QApplication::sendEvent(&window.VideoSurface(), &wheel);
   }
   ASSERT_TRUE(WaitUntil([&] { return ViewOf(sphere).fov != 126.0f; }));
   QTest::qWait(100);
@@ -199,10 +199,10 @@ TEST_F(ViewNavigation, SphereAndTileOfATwoToOneStillFollowTheMouse) {
 TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
   window.OpenAtStart(kMedia + "/pano_640x320.mp4");
   auto framesDrawn = [&] {
-    if (!window.player.Renderer()) return std::uint64_t{0};
+    if (!window.Player().Renderer()) return std::uint64_t{0};
     return Renderer().Statistics().framesDrawn;
   };
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing && framesDrawn() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing && framesDrawn() > 0; }));
   const int sphere = kViewSphere;
   ASSERT_EQ(CurrentMode(), sphere);
   const float startYaw = ViewOf(sphere).yaw;
@@ -213,7 +213,7 @@ TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
       << ViewOf(sphere).yaw << " vs " << turned;
   // The pointer leaves before the button comes up: no glide follows.
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(&window.videoSurface, &leave);
+  QApplication::sendEvent(&window.VideoSurface(), &leave);
   Release(QPoint(460, 250));
   const std::uint64_t framesAtRelease = framesDrawn();
   ASSERT_TRUE(WaitUntil([&] { return framesDrawn() > framesAtRelease + 2; }));
@@ -222,7 +222,7 @@ TEST_F(ViewNavigation, AVideoTurnsAtItsNextDrawnFrame) {
   platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT,
                               player::PackPlayerEvent({player::kNotifyStopped, 0}),
                               player::kStopByUserInterface);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }));
 }
 
 TEST_F(ViewNavigation, AFileDroppedOnThePictureReplacesIt) {
@@ -230,22 +230,22 @@ TEST_F(ViewNavigation, AFileDroppedOnThePictureReplacesIt) {
   DropOnSurface({kSim + "/single_photo_1440x1080.jpg", kMedia + "/pano_640x320.mp4",
                  kMedia + "/plain_300x200.bmp"});
   ASSERT_TRUE(WaitUntil([&] {
-    return window.player.Renderer() && window.player.Renderer()->State().appliedMode == kViewHalfball;
+    return window.Player().Renderer() && window.Player().Renderer()->State().appliedMode == kViewHalfball;
   }));
-  EXPECT_EQ(window.currentPath, kSim + "/single_photo_1440x1080.jpg") << "the first file only";
-  EXPECT_TRUE(window.isStill);
-  EXPECT_EQ(window.player.CameraType(), 1);
+  EXPECT_EQ(window.CurrentPath(), kSim + "/single_photo_1440x1080.jpg") << "the first file only";
+  EXPECT_TRUE(window.IsStill());
+  EXPECT_EQ(window.Player().CameraType(), 1);
 
   DropOnSurface({kMedia + "/pano_640x320.mp4", kMedia + "/pano_800x400.jpg"});
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-  EXPECT_EQ(window.currentPath, kMedia + "/pano_640x320.mp4");
-  EXPECT_FALSE(window.isStill);
-  EXPECT_TRUE(window.videoSurface.isVisible());
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+  EXPECT_EQ(window.CurrentPath(), kMedia + "/pano_640x320.mp4");
+  EXPECT_FALSE(window.IsStill());
+  EXPECT_TRUE(window.VideoSurface().isVisible());
   EXPECT_TRUE(dialogs.messageBoxes.empty());
   platform::PostWindowMessage(&window, player::UM_PLAYER_EVENT,
                               player::PackPlayerEvent({player::kNotifyStopped, 0}),
                               player::kStopByUserInterface);
-  ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }));
+  ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }));
 }
 
 }  // namespace

@@ -65,13 +65,13 @@ TEST_F(WindowNames, ThePlayerWindowIsTheProductAndNamesItsFile) {
   EXPECT_EQ(idle.netWmName, "Nivaro Player");
 
   window.OpenAtStart(kMedia + "/pano_800x400.jpg");
-  ASSERT_TRUE(WaitUntil([&] { return window.videoSurface.isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return window.VideoSurface().isVisible(); }));
   const QString loaded = "pano_800x400.jpg " + kEnDash + " Nivaro Player";
   const WmTitles withFile = TitlesOf(probe, window, {loaded, loaded});
   EXPECT_EQ(withFile.wmName, loaded);
   EXPECT_EQ(withFile.netWmName, loaded);
   // The caption bar keeps its own text: the file's name alone.
-  EXPECT_EQ(window.captionBar.FileTitle(), "pano_800x400.jpg");
+  EXPECT_EQ(window.CaptionBar().FileTitle(), "pano_800x400.jpg");
   EXPECT_EQ(window.windowTitle(), loaded);
 }
 

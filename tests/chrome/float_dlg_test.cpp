@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include "chrome/chrome_messages.h"
+#include "mediainfo/media_info.h"
+#include "player/media_files.h"
+#include "stitch/calibration.h"
 #include "support/message_recorder.h"
 
 namespace {
@@ -15,6 +18,15 @@ using testing_support::RecordedMessage;
 
 const QString kMedia = NIVARO_TEST_MEDIA_DIR;
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
+
+// Configures panel for path with what the player core reads of it before
+// an open: the camera type and the frame size of the photo or video.
+void ConfigureFor(CFloatDlg& panel, const QString& path) {
+  const bool still = IsStillImageFile(path);
+  const mediainfo::MediaSize size = mediainfo::QueryMediaSize(path.toStdWString(), still);
+  panel.ConfigureForMedia(stitch::get_camera_type(path.toUtf8().constData()), size.width,
+                          size.height, still);
+}
 
 class FloatPanel : public testing::Test {
  protected:
@@ -68,7 +80,7 @@ TEST_F(FloatPanel, ChoosesTheButtonsThatSuitTheFile) {
   };
   const std::map<int, int> selectedImage = {{F::kSphereId, 413}, {F::kHalfballId, 417}};
   for (const auto& c : cases) {
-    panel.ConfigureForMedia(c.path);
+    ConfigureFor(panel, c.path);
     EXPECT_EQ(Shown(), c.shown) << c.path.toStdString();
     if (c.selected) {
       EXPECT_EQ(panel.Button(c.selected)->NormalImageId(), selectedImage.at(c.selected));
@@ -77,11 +89,11 @@ TEST_F(FloatPanel, ChoosesTheButtonsThatSuitTheFile) {
 }
 
 TEST_F(FloatPanel, AStillImageIsMeasuredAsAnImageAndAVideoAsAVideo) {
-  panel.ConfigureForMedia(kSim + "/single_photo_1440x1080.jpg");
+  ConfigureFor(panel, kSim + "/single_photo_1440x1080.jpg");
   EXPECT_TRUE(panel.IsStill());
   EXPECT_EQ(QSize(panel.MediaWidth(), panel.MediaHeight()), QSize(1440, 1080));
   EXPECT_EQ(panel.CameraType(), 1);
-  panel.ConfigureForMedia(kSim + "/dual_video_1920x960_seam.mp4");
+  ConfigureFor(panel, kSim + "/dual_video_1920x960_seam.mp4");
   EXPECT_FALSE(panel.IsStill());
   EXPECT_EQ(QSize(panel.MediaWidth(), panel.MediaHeight()), QSize(1920, 960));
   EXPECT_EQ(panel.CameraType(), 2);
@@ -89,20 +101,20 @@ TEST_F(FloatPanel, AStillImageIsMeasuredAsAnImageAndAVideoAsAVideo) {
 
 TEST_F(FloatPanel, PlacesTheButtonsFromTheRight) {
   const int w = panel.width();
-  panel.ConfigureForMedia(kSim + "/single_photo_1440x1080.jpg");
+  ConfigureFor(panel, kSim + "/single_photo_1440x1080.jpg");
   EXPECT_EQ(panel.Button(CFloatDlg::kDirectionId)->geometry(), QRect(w - 40, 0, 30, 30));
   EXPECT_EQ(panel.Button(CFloatDlg::kResetId)->geometry(), QRect(w - 80, 0, 30, 30));
   EXPECT_EQ(panel.Button(CFloatDlg::kHalfballId)->geometry(), QRect(w - 120, 0, 30, 30));
   EXPECT_EQ(panel.Button(CFloatDlg::kIndomeId)->geometry(), QRect(w - 150, 0, 30, 30));
   EXPECT_EQ(panel.Button(CFloatDlg::kLayerId)->geometry(), QRect(w - 180, 0, 30, 30));
-  panel.ConfigureForMedia(kSim + "/dual_photo_1920x960_plain.jpg");
+  ConfigureFor(panel, kSim + "/dual_photo_1920x960_plain.jpg");
   EXPECT_EQ(panel.Button(CFloatDlg::kSphereId)->geometry(), QRect(w - 120, 0, 30, 30));
   EXPECT_EQ(panel.Button(CFloatDlg::kTileId)->geometry(), QRect(w - 150, 0, 30, 30));
 }
 
 TEST_F(FloatPanel, ViewButtonsPostTheirModeAndMoveTheSelection) {
   using F = CFloatDlg;
-  panel.ConfigureForMedia(kSim + "/single_photo_1440x1080.jpg");
+  ConfigureFor(panel, kSim + "/single_photo_1440x1080.jpg");
   QTest::mouseClick(panel.Button(F::kIndomeId), Qt::LeftButton);
   QTest::mouseClick(panel.Button(F::kLayerId), Qt::LeftButton);
   EXPECT_EQ(Commands(), (std::vector<RecordedMessage>{{chrome::UM_VIEW_COMMAND, 0, 4},
@@ -111,7 +123,7 @@ TEST_F(FloatPanel, ViewButtonsPostTheirModeAndMoveTheSelection) {
   EXPECT_EQ(panel.Button(F::kIndomeId)->NormalImageId(), 418);
   EXPECT_EQ(panel.Button(F::kHalfballId)->NormalImageId(), 416);
 
-  panel.ConfigureForMedia(kSim + "/dual_photo_1920x960_plain.jpg");
+  ConfigureFor(panel, kSim + "/dual_photo_1920x960_plain.jpg");
   QTest::mouseClick(panel.Button(F::kTileId), Qt::LeftButton);
   EXPECT_EQ(Commands(), (std::vector<RecordedMessage>{{chrome::UM_VIEW_COMMAND, 0, 1}}));
   EXPECT_EQ(panel.Button(F::kTileId)->NormalImageId(), 419);
@@ -121,7 +133,7 @@ TEST_F(FloatPanel, ViewButtonsPostTheirModeAndMoveTheSelection) {
 }
 
 TEST_F(FloatPanel, DirectionTurnsOverAndBack) {
-  panel.ConfigureForMedia(kSim + "/dual_photo_1920x960_plain.jpg");
+  ConfigureFor(panel, kSim + "/dual_photo_1920x960_plain.jpg");
   CButtonEx& direction = *panel.Button(CFloatDlg::kDirectionId);
   EXPECT_EQ(direction.NormalImageId(), 431);
   QTest::mouseClick(&direction, Qt::LeftButton);

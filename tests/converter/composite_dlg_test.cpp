@@ -19,6 +19,7 @@
 #include <QTest>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
 #include <memory>
@@ -31,10 +32,12 @@
 #include "platform/dialog_service.h"
 #include "platform/text_encoding.h"
 #include "stitch/spherical.h"
+#include "support/control_by_id.h"
 #include "support/scoped_env.h"
 #include "support/screenshot.h"
 #include "support/range_slider_drag.h"
 #include "support/shell.h"
+#include "support/spoiled_calibration.h"
 #include "support/wait.h"
 
 namespace {
@@ -79,15 +82,33 @@ class ConverterWindow : public testing::Test {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
     QCoreApplication::sendPostedEvents();
   }
+  // The window's controls, found by their ids.
+  template <class Control>
+  Control& ById(int id) const { return testing_support::ControlById<Control>(*window, id); }
+  CButtonEx& Button(int id) const { return ById<CButtonEx>(id); }
+  QRadioButton& Radio(int id) const { return ById<QRadioButton>(id); }
+  CButtonEx& AddButton() const { return Button(CCompositeDlg::kAddId); }
+  CButtonEx& StartButton() const { return Button(CCompositeDlg::kStartId); }
+  CButtonEx& StopButton() const { return Button(CCompositeDlg::kStopId); }
+  CButtonEx& CloseButton() const { return Button(CCompositeDlg::kCloseId); }
+  CButtonEx& BrowseButton() const { return Button(CCompositeDlg::kBrowseId); }
+  CButtonEx& OpenButton() const { return Button(CCompositeDlg::kOpenId); }
+  CButtonEx& UploadButton() const { return Button(CCompositeDlg::kUploadId); }
+  QLabel& ProgressText() const { return ById<QLabel>(CCompositeDlg::kProgressTextId); }
+  QLabel& TimeLeftText() const { return ById<QLabel>(CCompositeDlg::kTimeLeftTextId); }
+  QLineEdit& OutputNameBox() const { return ById<QLineEdit>(CCompositeDlg::kOutputNameId); }
+  QLineEdit& OutputDirBox() const { return ById<QLineEdit>(CCompositeDlg::kOutputDirId); }
+  QComboBox& QualityBox() const { return ById<QComboBox>(CCompositeDlg::kQualityId); }
+  CUploadDlg& UploadWindow() const { return ById<CUploadDlg>(CUploadDlg::kTemplateId); }
   void Add(const QString& path) {
     dialogs.openFileAnswers.push_back({path});
-    Click(window->addButton);
+    Click(AddButton());
   }
   // A video waits in the preview, paused on its first frames.
   void AddVideo(const QString& path) {
     Add(path);
     ASSERT_TRUE(WaitUntil([&] {
-      return window->preview.LengthKnown() && window->preview.PlaybackState() == Paused;
+      return window->Preview().LengthKnown() && window->Preview().PlaybackState() == Paused;
     }));
   }
   // Drags a thumb of the preview's range slider to value.
@@ -117,39 +138,40 @@ TEST_F(ConverterWindow, OpensWithItsSettingsAndNothingToStart) {
   Open();
   EXPECT_EQ(window->windowTitle(), "Converter");
   EXPECT_EQ(window->size(), QSize(660, 640));
-  EXPECT_EQ(window->outputDirBox.text(), output);
-  EXPECT_EQ(window->qualityBox.currentText(), "Medium");
-  EXPECT_EQ(window->qualityBox.count(), 3);
-  EXPECT_TRUE(window->radioUp.isChecked());
-  EXPECT_FALSE(window->startButton.isEnabled());
-  EXPECT_FALSE(window->stopButton.isEnabled());
-  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
-  EXPECT_EQ(window->timeLeftText.text(), "Time Left:00:00:00");
-  EXPECT_EQ(window->closeButton.geometry(), QRect(620, 0, 30, 30));
-  EXPECT_EQ(window->startButton.geometry(), QRect(505, 40, 70, 35));
-  EXPECT_EQ(window->preview.geometry(), QRect(11, 75, 640, 380));
-  EXPECT_EQ(window->findChild<QWidget*>("1157"), &window->startButton);
-  EXPECT_FALSE(window->uploadWindow.isVisible());
+  EXPECT_EQ(OutputDirBox().text(), output);
+  EXPECT_EQ(QualityBox().currentText(), "Medium");
+  EXPECT_EQ(QualityBox().count(), 3);
+  EXPECT_TRUE(Radio(CCompositeDlg::kRadioUpId).isChecked());
+  EXPECT_FALSE(StartButton().isEnabled());
+  EXPECT_FALSE(StopButton().isEnabled());
+  EXPECT_EQ(ProgressText().text(), "Progress:0.00% ");
+  EXPECT_EQ(TimeLeftText().text(), "Time Left:00:00:00");
+  EXPECT_EQ(CloseButton().geometry(), QRect(620, 0, 30, 30));
+  EXPECT_EQ(StartButton().geometry(), QRect(505, 40, 70, 35));
+  EXPECT_EQ(window->Preview().geometry(), QRect(11, 75, 640, 380));
+  EXPECT_EQ(window->findChild<QWidget*>("1157"), &StartButton());
+  EXPECT_EQ(StartButton().text(), "Start");
+  EXPECT_FALSE(UploadWindow().isVisible());
 }
 
 // A chosen photo is shown in the preview as a panorama, and Start is ready.
 TEST_F(ConverterWindow, ShowsAChosenDualLensPhotoInThePreview) {
   Open();
   Add(kSim + "/dual_photo_1920x960_plain.jpg");
-  EXPECT_EQ(window->m_strSourcePath, kSim + "/dual_photo_1920x960_plain.jpg");
-  EXPECT_TRUE(window->m_bPhoto);
-  EXPECT_TRUE(window->startButton.isEnabled());
-  EXPECT_FALSE(window->stopButton.isEnabled());
-  EXPECT_EQ(window->outputNameBox.text(), "dual_photo_1920x960_plain_Nivaro360_0.jpg");
+  EXPECT_EQ(window->SourcePath(), kSim + "/dual_photo_1920x960_plain.jpg");
+  EXPECT_TRUE(window->IsPhoto());
+  EXPECT_TRUE(StartButton().isEnabled());
+  EXPECT_FALSE(StopButton().isEnabled());
+  EXPECT_EQ(OutputNameBox().text(), "dual_photo_1920x960_plain_Nivaro360_0.jpg");
   ASSERT_TRUE(WaitUntil([&] {
-    return window->preview.player.Renderer() &&
-           window->preview.player.Renderer()->Statistics().framesDrawn > 3;
+    return window->Preview().Player().Renderer() &&
+           window->Preview().Player().Renderer()->Statistics().framesDrawn > 3;
   }));
   // What the renderer drew: a good part of the surface is not black.
   std::atomic<double> lit{-1.0};
-  CVideoControl& surface = window->preview.videoSurface;
+  CVideoControl& surface = window->Preview().VideoSurface();
   const int w = surface.width(), h = surface.height();
-  window->preview.player.Renderer()->SetAfterDraw([&](const RenderState&) {
+  window->Preview().Player().Renderer()->SetAfterDraw([&](const RenderState&) {
     double count = 0, total = 0;
     for (int y = 8; y < h; y += 16)
       for (int x = 8; x < w; x += 16) {
@@ -161,7 +183,7 @@ TEST_F(ConverterWindow, ShowsAChosenDualLensPhotoInThePreview) {
     lit = count / total;
   });
   ASSERT_TRUE(WaitUntil([&] { return lit.load() >= 0; }));
-  window->preview.player.Renderer()->SetAfterDraw(nullptr);
+  window->Preview().Player().Renderer()->SetAfterDraw(nullptr);
   EXPECT_GT(lit.load(), 0.25);
   testing_support::SaveScreenshot(*window, "converter_idle_dual_photo");
 }
@@ -200,28 +222,29 @@ TEST_F(ConverterWindow, ConvertsAPhotoAtEachRotation) {
     int chosenDegrees;
     bool matches;
   };
-  const Case cases[] = {{&window->upButton, &window->radioUp, 0, 0, true},
-                        {&window->rightButton, &window->radioRight, 90, 90, true},
-                        {&window->downButton, &window->radioDown, 180, 180, true},
-                        {&window->leftButton, &window->radioLeft, 270, 270, true},
-                        {&window->upButton, &window->radioUp, 90, 0, false}};
+  using Ids = CCompositeDlg;
+  const Case cases[] = {{&Button(Ids::kUpId), &Radio(Ids::kRadioUpId), 0, 0, true},
+                        {&Button(Ids::kRightId), &Radio(Ids::kRadioRightId), 90, 90, true},
+                        {&Button(Ids::kDownId), &Radio(Ids::kRadioDownId), 180, 180, true},
+                        {&Button(Ids::kLeftId), &Radio(Ids::kRadioLeftId), 270, 270, true},
+                        {&Button(Ids::kUpId), &Radio(Ids::kRadioUpId), 90, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.photoDegrees << " taken as " << c.chosenDegrees);
     const QString name = QString("converter_single_%1").arg(c.photoDegrees);
     Add(kSim + "/" + name + ".jpg");
     Click(*c.button);
     EXPECT_TRUE(c.radio->isChecked());
-    EXPECT_EQ(window->m_nRotation, c.chosenDegrees);
-    const QString made = window->outputNameBox.text();
+    EXPECT_EQ(window->Rotation(), c.chosenDegrees);
+    const QString made = OutputNameBox().text();
     EXPECT_TRUE(made.startsWith(name + "_Nivaro360_")) << made.toStdString();
     const std::size_t boxes = dialogs.messageBoxes.size();
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() > boxes; }));
-    EXPECT_EQ(window->progressText.text(), "Image stitching done");
+    EXPECT_EQ(ProgressText().text(), "Image stitching done");
     EXPECT_EQ(dialogs.messageBoxes.back().text, kOpenOutput);
     EXPECT_EQ(dialogs.messageBoxes.back().title, "Finish");
-    EXPECT_FALSE(window->startButton.isEnabled());
-    EXPECT_TRUE(window->addButton.isEnabled()) << "settings unlocked";
+    EXPECT_FALSE(StartButton().isEnabled());
+    EXPECT_TRUE(AddButton().isEnabled()) << "settings unlocked";
     const double difference =
         DifferenceToTheScene(output + made, QString("%1/%2").arg(kSim, name));
     if (c.matches) EXPECT_LT(difference, kSceneBound);
@@ -234,16 +257,16 @@ TEST_F(ConverterWindow, ConvertsAPhotoAtEachRotation) {
 TEST_F(ConverterWindow, ASecondRunNamesItsOutputOneHigher) {
   Open();
   Add(kSim + "/single_photo_1440x1080.jpg");
-  Click(window->startButton);
-  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() == "Image stitching done"; }));
+  Click(StartButton());
+  ASSERT_TRUE(WaitUntil([&] { return ProgressText().text() == "Image stitching done"; }));
   // Start stays off after a success until a setting changes.
-  EXPECT_FALSE(window->startButton.isEnabled());
-  window->qualityBox.setCurrentIndex(2);
-  EXPECT_TRUE(window->startButton.isEnabled());
-  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
-  EXPECT_EQ(window->outputNameBox.text(), "single_photo_1440x1080_Nivaro360_1.jpg");
-  Click(window->startButton);
-  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() == "Image stitching done"; }));
+  EXPECT_FALSE(StartButton().isEnabled());
+  QualityBox().setCurrentIndex(2);
+  EXPECT_TRUE(StartButton().isEnabled());
+  EXPECT_EQ(ProgressText().text(), "Progress:0.00% ");
+  EXPECT_EQ(OutputNameBox().text(), "single_photo_1440x1080_Nivaro360_1.jpg");
+  Click(StartButton());
+  ASSERT_TRUE(WaitUntil([&] { return ProgressText().text() == "Image stitching done"; }));
   EXPECT_EQ(Outputs(), QStringList({"single_photo_1440x1080_Nivaro360_0.jpg",
                                     "single_photo_1440x1080_Nivaro360_1.jpg"}));
 }
@@ -259,13 +282,13 @@ TEST_F(ConverterWindow, TakesARenamedCameraPhotoAsAPhoto) {
     SCOPED_TRACE(path.toStdString());
     const QString name = QFileInfo(path).completeBaseName();
     Add(path);
-    EXPECT_TRUE(window->m_bPhoto);
-    EXPECT_EQ(window->outputNameBox.text(), name + "_Nivaro360_0.jpg");
+    EXPECT_TRUE(window->IsPhoto());
+    EXPECT_EQ(OutputNameBox().text(), name + "_Nivaro360_0.jpg");
     dialogs.messageBoxes.clear();
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
     EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
-    EXPECT_EQ(window->progressText.text(), "Image stitching done");
+    EXPECT_EQ(ProgressText().text(), "Image stitching done");
     const QString made = output + name + "_Nivaro360_0.jpg";
     EXPECT_LT(DifferenceToTheScene(made, kSim + "/converter_single_0"), kSceneBound);
   }
@@ -286,16 +309,16 @@ TEST_F(ConverterWindow, ACutPhotoFailsSayingHowMuchOfItIsThere) {
   part.close();
   Open();
   Add(cut);
-  ASSERT_TRUE(window->m_bPhoto);
+  ASSERT_TRUE(window->IsPhoto());
   dialogs.messageBoxes.clear();
-  Click(window->startButton);
+  Click(StartButton());
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   const QStringList lines = MessageTexts().value(0).split('\n');
   ASSERT_EQ(lines.size(), 2) << MessageTexts().join('|').toStdString();
   EXPECT_EQ(lines[0], "This stitching is failed.");
   EXPECT_TRUE(QRegularExpression("^The photo is cut short: [0-9]+ of 1080 rows\\.$").match(lines[1]).hasMatch())
       << lines[1].toStdString();
-  EXPECT_EQ(window->progressText.text(), "Image stitching failure");
+  EXPECT_EQ(ProgressText().text(), "Image stitching failure");
   EXPECT_EQ(Outputs(), QStringList());
 }
 
@@ -311,11 +334,11 @@ TEST_F(ConverterWindow, ConvertsPhotosWhoseNamesAreNotUtf8) {
     ASSERT_TRUE(std::filesystem::copy_file((kSim + "/converter_single_0.jpg").toStdString(),
                                            source.toStdString()));
     Add(platform::DecodeFileName(source));
-    EXPECT_TRUE(window->m_bPhoto);
+    EXPECT_TRUE(window->IsPhoto());
     const QString shownName = platform::DisplayText(platform::DecodeFileName(name));
-    EXPECT_EQ(window->outputNameBox.text(), shownName + "_Nivaro360_0.jpg");
+    EXPECT_EQ(OutputNameBox().text(), shownName + "_Nivaro360_0.jpg");
     dialogs.messageBoxes.clear();
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
     EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
     const std::string made = QFile::encodeName(output).toStdString() + name.toStdString() + "_Nivaro360_0.jpg";
@@ -374,11 +397,11 @@ TEST_F(ConverterWindow, RefusesFilesItCannotConvertAndNamesWhy) {
     // The preview has its say about a file first; Start then names why.
     QTest::qWait(300);
     dialogs.messageBoxes.clear();
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_EQ(MessageTexts(), QStringList{c.text});
     EXPECT_TRUE(dialogs.messageBoxes[0].title.isEmpty());
-    EXPECT_TRUE(window->startButton.isEnabled()) << "nothing changes";
-    EXPECT_TRUE(window->addButton.isEnabled());
+    EXPECT_TRUE(StartButton().isEnabled()) << "nothing changes";
+    EXPECT_TRUE(AddButton().isEnabled());
   }
   EXPECT_TRUE(Outputs().isEmpty());
 }
@@ -388,25 +411,25 @@ TEST_F(ConverterWindow, WithoutAnOutputDirectoryStartIsRefused) {
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
   empty.close();
   Open();
-  ASSERT_TRUE(window->m_strOutputDir.isEmpty());
+  ASSERT_TRUE(window->OutputDirectory().isEmpty());
   Add(kSim + "/single_photo_1440x1080.jpg");
-  Click(window->startButton);
+  Click(StartButton());
   EXPECT_EQ(MessageTexts(),
             QStringList{"No output directory is chosen. Please choose one with Browse."});
   EXPECT_FALSE(QFile::exists("single_photo_1440x1080_Nivaro360_0.jpg"));
-  EXPECT_TRUE(window->startButton.isEnabled());
+  EXPECT_TRUE(StartButton().isEnabled());
 }
 
 TEST_F(ConverterWindow, WithoutTheConversionLibraryPhotosStillConvert) {
   Open(conversion::ConversionLibrary{});
   AddVideo(kSim + "/dual_video_960x480_6s.mp4");
-  Click(window->startButton);
+  Click(StartButton());
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
   EXPECT_TRUE(dialogs.messageBoxes[0].text.contains("libconvert.so"));
   EXPECT_FALSE(window->IsBusy());
   Add(kSim + "/single_photo_1440x1080.jpg");
-  Click(window->startButton);
-  EXPECT_EQ(window->progressText.text(), "Image stitching done");
+  Click(StartButton());
+  EXPECT_EQ(ProgressText().text(), "Image stitching done");
   EXPECT_EQ(Outputs(), QStringList{"single_photo_1440x1080_Nivaro360_0.jpg"});
 }
 
@@ -416,12 +439,12 @@ TEST_F(ConverterWindow, TheChosenOutputDirectoryIsSavedOnClose) {
   const QString chosen = root.path() + "/chosen";
   ASSERT_TRUE(QDir().mkpath(chosen));
   dialogs.folderAnswers.push_back(chosen);
-  Click(window->browseButton);
-  EXPECT_EQ(window->outputDirBox.text(), chosen + "/");
+  Click(BrowseButton());
+  EXPECT_EQ(OutputDirBox().text(), chosen + "/");
   EXPECT_EQ(LoadOutputDirectory(temp), output) << "not before Close";
-  Click(window->openButton);
+  Click(OpenButton());
   EXPECT_EQ(dialogs.openedUrls, std::vector<QUrl>{QUrl::fromLocalFile(chosen + "/")});
-  Click(window->closeButton);
+  Click(CloseButton());
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   EXPECT_EQ(window->result(), QDialog::Accepted);
   QFile file(OutputDirectorySettingPath(temp));
@@ -433,7 +456,7 @@ TEST_F(ConverterWindow, TheChosenOutputDirectoryIsSavedOnClose) {
 TEST_F(ConverterWindow, OpenNamesAMissingOutputDirectory) {
   Open();
   ASSERT_TRUE(QDir(output).removeRecursively());
-  Click(window->openButton);
+  Click(OpenButton());
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
   EXPECT_EQ(dialogs.messageBoxes[0].text, "Output Path does not exist.");
   EXPECT_EQ(dialogs.messageBoxes[0].title, "Error");
@@ -448,7 +471,7 @@ TEST_F(ConverterWindow, EscapeAndEnterCloseThroughClose) {
     const QString chosen = root.path() + QString("/chosen%1/").arg(key);
     ASSERT_TRUE(QDir().mkpath(chosen));
     dialogs.folderAnswers.push_back(chosen);
-    Click(window->browseButton);
+    Click(BrowseButton());
     window->activateWindow();
     QTest::keyClick(window.get(), key);
     QCoreApplication::sendPostedEvents();
@@ -465,12 +488,12 @@ TEST_F(ConverterWindow, ASettingsNameTakenInTheTemporaryFolderMovesTheSetting) {
   ASSERT_TRUE(QDir().mkpath(OutputDirectorySettingPath(temp)));  // not a file of ours
   Open();
   dialogs.folderAnswers.push_back(output);
-  Click(window->browseButton);
-  Click(window->closeButton);
+  Click(BrowseButton());
+  Click(CloseButton());
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
   EXPECT_TRUE(QFile::exists(root.path() + "/config/Nivaro Converter and Player/nivaroplayerglobal.ini"));
   Open();
-  EXPECT_EQ(window->outputDirBox.text(), output);
+  EXPECT_EQ(OutputDirBox().text(), output);
 }
 
 TEST_F(ConverterWindow, TheUploadButtonShowsThePagesAndOpensOnlyHttps) {
@@ -479,25 +502,25 @@ TEST_F(ConverterWindow, TheUploadButtonShowsThePagesAndOpensOnlyHttps) {
   // Over a picture in the preview: the window stacks above its surface.
   Add(kSim + "/dual_photo_1920x960_plain.jpg");
   ASSERT_TRUE(WaitUntil([&] {
-    return window->preview.player.Renderer() &&
-           window->preview.player.Renderer()->Statistics().framesDrawn > 3;
+    return window->Preview().Player().Renderer() &&
+           window->Preview().Player().Renderer()->Statistics().framesDrawn > 3;
   }));
-  Click(window->uploadButton);
-  ASSERT_TRUE(window->uploadWindow.isVisible());
-  EXPECT_EQ(window->uploadWindow.size(), QSize(300, 150));
+  Click(UploadButton());
+  ASSERT_TRUE(UploadWindow().isVisible());
+  EXPECT_EQ(UploadWindow().size(), QSize(300, 150));
   testing_support::SaveScreenshot(*window, "converter_upload");
-  Click(window->uploadWindow.Button(UploadService::kYoutube));
-  EXPECT_FALSE(window->uploadWindow.isVisible());
+  Click(UploadWindow().Button(UploadService::kYoutube));
+  EXPECT_FALSE(UploadWindow().isVisible());
   EXPECT_EQ(dialogs.openedUrls, std::vector<QUrl>{QUrl("https://www.youtube.com/upload")});
-  Click(window->uploadButton);
-  Click(window->uploadWindow.Button(UploadService::kYouku));
+  Click(UploadButton());
+  Click(UploadWindow().Button(UploadService::kYouku));
   EXPECT_EQ(dialogs.openedUrls.size(), 1u) << "a file address is not opened";
   ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
   EXPECT_TRUE(dialogs.messageBoxes[0].text.contains("NIVARO_UPLOAD_URL_YOUKU"));
-  Click(window->uploadButton);
-  EXPECT_TRUE(window->uploadWindow.isVisible());
-  Click(window->uploadButton);
-  EXPECT_FALSE(window->uploadWindow.isVisible());
+  Click(UploadButton());
+  EXPECT_TRUE(UploadWindow().isVisible());
+  Click(UploadButton());
+  EXPECT_FALSE(UploadWindow().isVisible());
 }
 
 // ---- Video jobs ----------------------------------------------------------------
@@ -507,25 +530,25 @@ TEST_F(ConverterWindow, StopMidRunLeavesNoFileAndResetsTheTexts) {
   AddVideo(kLongVideo);
   // Held partway until the stop, however fast the machine converts.
   window->Job().HoldProgress();
-  Click(window->startButton);
+  Click(StartButton());
   EXPECT_TRUE(window->IsBusy());
-  EXPECT_TRUE(window->stopButton.isEnabled());
-  EXPECT_FALSE(window->addButton.isEnabled()) << "settings locked";
-  ASSERT_TRUE(WaitUntil([&] { return window->progressText.text() != "Progress:0.00% "; }));
+  EXPECT_TRUE(StopButton().isEnabled());
+  EXPECT_FALSE(AddButton().isEnabled()) << "settings locked";
+  ASSERT_TRUE(WaitUntil([&] { return ProgressText().text() != "Progress:0.00% "; }));
   ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1; })) << "the library writes its output";
   EXPECT_EQ(Locks(), QStringList{".dual_video_960x480_60s_Nivaro360_0.mp4.lock"}) << "its name is held";
   EXPECT_EQ(Outputs().size(), 2u);
-  Click(window->stopButton);
-  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
-  EXPECT_TRUE(window->startButton.isEnabled());
-  EXPECT_FALSE(window->stopButton.isEnabled());
+  Click(StopButton());
+  EXPECT_EQ(ProgressText().text(), "Progress:0.00% ");
+  EXPECT_TRUE(StartButton().isEnabled());
+  EXPECT_FALSE(StopButton().isEnabled());
   ASSERT_TRUE(WaitIdle());
   QTest::qWait(100);
   EXPECT_TRUE(Outputs().isEmpty());
-  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
-  EXPECT_EQ(window->timeLeftText.text(), "Time Left:00:00:00");
-  EXPECT_EQ(window->outputNameBox.text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
-  EXPECT_TRUE(window->addButton.isEnabled()) << "settings unlocked";
+  EXPECT_EQ(ProgressText().text(), "Progress:0.00% ");
+  EXPECT_EQ(TimeLeftText().text(), "Time Left:00:00:00");
+  EXPECT_EQ(OutputNameBox().text(), "dual_video_960x480_60s_Nivaro360_0.mp4");
+  EXPECT_TRUE(AddButton().isEnabled()) << "settings unlocked";
   EXPECT_TRUE(dialogs.messageBoxes.empty());
 }
 
@@ -553,10 +576,10 @@ TEST_F(ConverterWindow, TheMarkersKeepTheFramesThePreviewShowsBetweenThem) {
   ASSERT_EQ(status, 0);
   Open();
   AddVideo(QString::fromStdString(late));
-  ASSERT_EQ(window->preview.MediaLength(), 6000) << "the player's timeline holds the wait";
-  testing_support::DragRangeThumb(window->preview.rangeSlider, true, 50);
-  ASSERT_EQ(window->preview.RangeStart(), 50);
-  Click(window->startButton);
+  ASSERT_EQ(window->Preview().MediaLength(), 6000) << "the player's timeline holds the wait";
+  testing_support::DragRangeThumb(window->Preview().RangeSlider(), true, 50);
+  ASSERT_EQ(window->Preview().RangeStart(), 50);
+  Click(StartButton());
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
@@ -564,15 +587,56 @@ TEST_F(ConverterWindow, TheMarkersKeepTheFramesThePreviewShowsBetweenThem) {
             convert_test::frames_from(60, convert_test::kNumberedLastFrame));
 }
 
+// The video's length is read from the file: Start pressed right after Add,
+// before the preview has handled anything of the file (no event is handled
+// between the two presses), converts the whole video.
+TEST_F(ConverterWindow, AVideoConvertsWithoutThePreviewHavingPlayed) {
+  Open();
+  dialogs.openFileAnswers.push_back({kSim + "/dual_video_960x480_6s.mp4"});
+  QTest::mouseClick(&AddButton(), Qt::LeftButton);
+  ASSERT_FALSE(window->Preview().LengthKnown()) << "the preview has not played";
+  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: do not open the folder
+  Click(StartButton());
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+  const std::string made = (output + "dual_video_960x480_6s_Nivaro360_0.mp4").toStdString();
+  const std::string probed = testing_support::command_output(
+      "ffprobe -v error -show_entries format=duration -of csv=p=0 " + testing_support::quoted(made));
+  const double seconds = std::strtod(probed.c_str(), nullptr);
+  // All of the 6 s: a range cut from a wrong length would be off by far more.
+  EXPECT_NEAR(seconds, 6.0, 0.1);
+}
+
+// The job stitches with the calibration the check read at Start: a block
+// spoilt after Start, before the job reaches the library, is not read again.
+TEST_F(ConverterWindow, AVideoJobStitchesWithTheCalibrationReadAtStart) {
+  Open();
+  const QString source = root.path() + "/camera.mp4";
+  ASSERT_TRUE(QFile::copy(kSim + "/dual_video_960x480_6s.mp4", source));
+  dialogs.openFileAnswers.push_back({source});
+  QTest::mouseClick(&AddButton(), Qt::LeftButton);
+  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: do not open the folder
+  // Start checks the file at once and posts the job for the next turn of
+  // the event loop.
+  QTest::mouseClick(&StartButton(), Qt::LeftButton, {}, StartButton().rect().center());
+  ASSERT_FALSE(window->IsBusy()) << "the job is not posted yet";
+  ASSERT_TRUE(testing_support::spoil_calibration_marker(source.toStdString()));
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+  EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+  EXPECT_TRUE(QFileInfo::exists(output + "camera_Nivaro360_0.mp4"));
+}
+
 TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {
   Open();
   AddVideo(kLongVideo);
   // Held partway until the close, however fast the machine converts.
   window->Job().HoldProgress();
-  Click(window->startButton);
+  Click(StartButton());
   ASSERT_TRUE(WaitUntil([&] { return Partials().size() == 1 && window->Job().ProgressHeld(); }));
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};
-  Click(window->closeButton);
+  Click(CloseButton());
   ASSERT_EQ(MessageTexts(), QStringList{"Do you want to cancel the stitching?"});
   QTest::qWait(200);
   EXPECT_TRUE(window->isVisible());
@@ -581,7 +645,7 @@ TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {
   dialogs.messageBoxAnswers = {platform::DialogResult::Ok};
   QElapsedTimer clock;
   clock.start();
-  Click(window->closeButton);
+  Click(CloseButton());
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }, 10000));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(window->IsBusy());
@@ -594,13 +658,13 @@ TEST_F(ConverterWindow, AFailedRunSaysSoAndLetsTheUserRetry) {
   Open();
   AddVideo(kSim + "/dual_video_960x480_6s.mp4");
   ASSERT_TRUE(QDir(output).removeRecursively());  // the library cannot create its output
-  Click(window->startButton);
+  Click(StartButton());
   ASSERT_TRUE(WaitIdle());
   ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
   EXPECT_EQ(MessageTexts(), QStringList{"Failed to create output file."});
-  EXPECT_TRUE(window->startButton.isEnabled());
-  EXPECT_FALSE(window->stopButton.isEnabled());
-  EXPECT_EQ(window->progressText.text(), "Progress:0.00% ");
+  EXPECT_TRUE(StartButton().isEnabled());
+  EXPECT_FALSE(StopButton().isEnabled());
+  EXPECT_EQ(ProgressText().text(), "Progress:0.00% ");
 }
 
 // ---- A job that ends under the cancel prompt -----------------------------------
@@ -647,7 +711,7 @@ class ConverterWindowEndingUnderThePrompt : public ConverterWindow {
   void StartHeldJob() {
     Open(HeldLibrary::Closed());
     AddVideo(kSim + "/dual_video_960x480_6s.mp4");
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_TRUE(window->IsBusy());
     dialogs.messageBoxes.clear();
   }
@@ -677,14 +741,14 @@ TEST_F(ConverterWindowEndingUnderThePrompt, TheEndWithdrawsThePromptAndIsShownOn
     }
   };
   dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // the Finish box: stay
-  Click(window->closeButton);
+  Click(CloseButton());
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(MessageTexts(), QStringList({kCancelStitching, kOpenOutput}));
   EXPECT_EQ(dialogs.withdrawnBoxes, std::vector<QString>{kCancelStitching});
   EXPECT_EQ(boxesShownAtTheEnd, 1) << "the end is shown after the prompt, not over it";
   EXPECT_TRUE(window->isVisible());
   EXPECT_FALSE(window->IsBusy());
-  EXPECT_EQ(window->progressText.text(), "Progress:100% ");
+  EXPECT_EQ(ProgressText().text(), "Progress:100% ");
   EXPECT_TRUE(QFile::exists(Converted()));
   EXPECT_TRUE(dialogs.openedUrls.empty());
 }
@@ -699,7 +763,7 @@ TEST_F(ConverterWindowEndingUnderThePrompt, AnAnswerAfterTheEndShowsTheEndAndKee
     }
   };
   dialogs.messageBoxAnswers = {platform::DialogResult::Ok, platform::DialogResult::Cancel};
-  Click(window->closeButton);
+  Click(CloseButton());
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(MessageTexts(), QStringList({kCancelStitching, kOpenOutput}));
   EXPECT_TRUE(dialogs.withdrawnBoxes.empty()) << "answered before the window heard of the end";
@@ -718,7 +782,7 @@ TEST_F(ConverterWindowEndingUnderThePrompt, AYesBeforeTheEndClosesAndShowsNothin
     QMetaObject::invokeMethod(qApp, [&] { EXPECT_TRUE(EndTheJobUnseen()); }, Qt::QueuedConnection);
   };
   dialogs.messageBoxAnswers = {platform::DialogResult::Ok};
-  Click(window->closeButton);
+  Click(CloseButton());
   ASSERT_TRUE(WaitUntil([&] { return !window->isVisible() && !window->JobEndWaiting(); }));
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(MessageTexts(), QStringList{kCancelStitching});
@@ -761,7 +825,7 @@ TEST_F(ConverterWindowEndingUnderThePrompt, TheRealPromptIsGoneWhenTheEndIsShown
     }
   });
   poll.start();
-  Click(window->closeButton);
+  Click(CloseButton());
   ASSERT_TRUE(WaitUntil([&] { return endsSeen > 0 && ShownMessageBoxes().empty(); }, 60000));
   poll.stop();
   platform::SetDialogService(&dialogs);
@@ -778,19 +842,19 @@ TEST_F(ConverterWindow, AFolderOrPageThatCannotBeOpenedIsNamed) {
   dialogs.openUrlFails = true;
   const QString folderText = "Could not open " + output + ": no program is set to open folders.";
   Open();
-  Click(window->openButton);
+  Click(OpenButton());
   EXPECT_EQ(MessageTexts(), QStringList{folderText});
   // OK in the Finish box of a photo.
   Add(kSim + "/single_photo_1440x1080.jpg");
   dialogs.messageBoxes.clear();
-  Click(window->startButton);
+  Click(StartButton());
   ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() >= 2; }));
   EXPECT_EQ(MessageTexts(), QStringList({kOpenOutput, folderText}));
   // An upload page.
   dialogs.messageBoxes.clear();
-  Click(window->uploadButton);
-  Click(window->uploadWindow.Button(UploadService::kYoutube));
-  EXPECT_FALSE(window->uploadWindow.isVisible());
+  Click(UploadButton());
+  Click(UploadWindow().Button(UploadService::kYoutube));
+  EXPECT_FALSE(UploadWindow().isVisible());
   EXPECT_EQ(MessageTexts(),
             QStringList{"Could not open https://www.youtube.com/upload: no program is set to open "
                         "web pages."});

@@ -148,36 +148,36 @@ class PreviewOnScreen : public testing::Test {
 // marker's frame, and the screen shows it.
 TEST_F(PreviewOnScreen, TheLeftMarkersFrameIsShownAfterATrimAndAtTheEnd) {
   OpenPaused(kChangingVideo);
-  const QImage first = NextRendererPicture(pane.player, pane.videoSurface.size());
+  const QImage first = NextRendererPicture(pane.Player(), pane.VideoSurface().size());
   ASSERT_FALSE(first.isNull());
-  EXPECT_LT(WaitForScreenToShow(pane.videoSurface, first).meanChannel, kSamePicture);
+  EXPECT_LT(WaitForScreenToShow(pane.VideoSurface(), first).meanChannel, kSamePicture);
 
-  testing_support::DragRangeThumb(pane.rangeSlider, true, 50);
+  testing_support::DragRangeThumb(pane.RangeSlider(), true, 50);
   ASSERT_EQ(pane.RangeStart(), 50);
   QImage atMarker;
   ASSERT_TRUE(WaitUntil([&] {
-    atMarker = NextRendererPicture(pane.player, pane.videoSurface.size());
+    atMarker = NextRendererPicture(pane.Player(), pane.VideoSurface().size());
     return ComparePictures(atMarker, first).meanChannel > kOtherFrame;
   })) << "the renderer never drew the left marker's frame";
   EXPECT_EQ(pane.PlaybackState(), Paused);
-  EXPECT_LT(WaitForScreenToShow(pane.videoSurface, atMarker).meanChannel, kSamePicture);
+  EXPECT_LT(WaitForScreenToShow(pane.VideoSurface(), atMarker).meanChannel, kSamePicture);
 
   // The end of the media reopens the file at the left marker, paused.
-  QTest::mouseClick(&pane.playButton, Qt::LeftButton);
+  QTest::mouseClick(&pane.PlayButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Playing; }));
-  const std::uint32_t open = pane.player.OpenGeneration();
-  NotifyPreviewPane(&pane.player, player::kNotifyStopped, 0, 0, open);
-  ASSERT_TRUE(WaitUntil([&] { return pane.player.OpenGeneration() > open; }));
+  const std::uint32_t open = pane.Player().OpenGeneration();
+  NotifyPreviewPane(&pane.Player(), player::kNotifyStopped, 0, 0, open);
+  ASSERT_TRUE(WaitUntil([&] { return pane.Player().OpenGeneration() > open; }));
   ASSERT_TRUE(WaitUntil([&] {
-    return pane.PlaybackState() == Paused && pane.player.GetTime() >= 1400;
+    return pane.PlaybackState() == Paused && pane.Player().GetTime() >= 1400;
   }));
   QImage reopened;
   ASSERT_TRUE(WaitUntil([&] {
-    reopened = NextRendererPicture(pane.player, pane.videoSurface.size());
+    reopened = NextRendererPicture(pane.Player(), pane.VideoSurface().size());
     return ComparePictures(reopened, first).meanChannel > kOtherFrame;
   }));
   EXPECT_LT(ComparePictures(reopened, atMarker).meanChannel, kOtherFrame);
-  EXPECT_LT(WaitForScreenToShow(pane.videoSurface, reopened).meanChannel, kSamePicture);
+  EXPECT_LT(WaitForScreenToShow(pane.VideoSurface(), reopened).meanChannel, kSamePicture);
 }
 
 // The X server's Expose of the surface, when a window over it goes away,
@@ -195,7 +195,7 @@ TEST(VideoSurface, TellsItsOwnerWhenAWindowOverItCloses) {
   };
   Owner owner;
   owner.resize(640, 400);
-  CVideoControl surface(&owner);
+  CVideoControl surface(&owner, render::SurfaceRole::kPreviewPane);
   surface.setGeometry(10, 10, 620, 380);
   ExposeCounter exposes;
   owner.installEventFilter(&exposes);
@@ -231,14 +231,14 @@ TEST(ConverterOnScreen, OpenedOnACameraVideoItShowsTheFirstFrame) {
     window.SelectSource(false, false, kCameraVideo);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    CTranscodePreviewDlg& preview = window.preview;
+    CTranscodePreviewDlg& preview = window.Preview();
     ASSERT_TRUE(WaitUntil([&] {
       return preview.LengthKnown() && preview.PlaybackState() == Paused;
     }));
-    ExpectShowsItsPicture(preview.player, preview.videoSurface, "the converter just opened");
+    ExpectShowsItsPicture(preview.Player(), preview.VideoSurface(), "the converter just opened");
     const QRect frame = window.frameGeometry();
     testing_support::SaveScreenCapture(frame, "converter_camera_video_first_frame");
-    ExpectNoGhostOfAClosedBox(preview.player, preview.videoSurface, window);
+    ExpectNoGhostOfAClosedBox(preview.Player(), preview.VideoSurface(), window);
     testing_support::SaveScreenCapture(frame, "converter_camera_video_after_message_box");
     EXPECT_TRUE(dialogs.messageBoxes.empty());
     preview.ReleasePlayback();

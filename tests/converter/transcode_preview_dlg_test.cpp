@@ -71,24 +71,24 @@ TEST(PreviewTime, ShowsWholeSecondsOfTheLengthAtAPercentage) {
 
 TEST_F(PreviewPane, LaysOutItsChildrenForItsSize) {
   const int w = 640, h = 380, a = h * 4 / 5 + 18;
-  EXPECT_EQ(pane.videoSurface.geometry(), QRect(13, 20, w - 26, a));
-  EXPECT_EQ(pane.playButton.geometry(), QRect(w / 2 - 9, h - 20, 18, 16));
-  EXPECT_EQ(pane.rangeSlider.geometry(), QRect(13, a + 22, w - 26, 16));
-  EXPECT_EQ(pane.startLabel.geometry(), QRect(13, h - 18, 50, 14));
-  EXPECT_EQ(pane.endLabel.geometry(), QRect(w - 64, h - 18, 51, 14));
-  EXPECT_FALSE(pane.rangeSlider.isEnabled());
-  EXPECT_FALSE(pane.playButton.isEnabled());
-  EXPECT_EQ(pane.videoSurface.focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(pane.VideoSurface().geometry(), QRect(13, 20, w - 26, a));
+  EXPECT_EQ(pane.PlayButton().geometry(), QRect(w / 2 - 9, h - 20, 18, 16));
+  EXPECT_EQ(pane.RangeSlider().geometry(), QRect(13, a + 22, w - 26, 16));
+  EXPECT_EQ(pane.StartLabel().geometry(), QRect(13, h - 18, 50, 14));
+  EXPECT_EQ(pane.EndLabel().geometry(), QRect(w - 64, h - 18, 51, 14));
+  EXPECT_FALSE(pane.RangeSlider().isEnabled());
+  EXPECT_FALSE(pane.PlayButton().isEnabled());
+  EXPECT_EQ(pane.VideoSurface().focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(PreviewPane, AVideoPausesOnItsFirstFramesWithItsLength) {
   OpenPausedVideo(kVideo);
   EXPECT_EQ(pane.MediaLength(), 6000);
-  EXPECT_EQ(pane.endLabel.text(), "00:00:06");
-  EXPECT_EQ(pane.startLabel.text(), "00:00:00");
-  EXPECT_TRUE(pane.playButton.isEnabled());
-  EXPECT_TRUE(pane.rangeSlider.isEnabled());
-  EXPECT_TRUE(pane.videoSurface.isVisible());
+  EXPECT_EQ(pane.EndLabel().text(), "00:00:06");
+  EXPECT_EQ(pane.StartLabel().text(), "00:00:00");
+  EXPECT_TRUE(pane.PlayButton().isEnabled());
+  EXPECT_TRUE(pane.RangeSlider().isEnabled());
+  EXPECT_TRUE(pane.VideoSurface().isVisible());
   EXPECT_EQ(pane.RangeStart(), 0);
   EXPECT_EQ(pane.RangeEnd(), 100);
   EXPECT_TRUE(dialogs.messageBoxes.empty());
@@ -98,21 +98,21 @@ TEST_F(PreviewPane, AVideoPausesOnItsFirstFramesWithItsLength) {
 // playback stops at the right marker and goes back to the left one.
 TEST_F(PreviewPane, TheRangeSliderMarksThePartToKeep) {
   OpenPausedVideo(kVideo);
-  testing_support::DragRangeThumb(pane.rangeSlider, true, 25);
+  testing_support::DragRangeThumb(pane.RangeSlider(), true, 25);
   EXPECT_EQ(pane.RangeStart(), 25);
-  EXPECT_EQ(pane.startLabel.text(), "00:00:01");  // 1.5 s
-  testing_support::DragRangeThumb(pane.rangeSlider, false, 50);
+  EXPECT_EQ(pane.StartLabel().text(), "00:00:01");  // 1.5 s
+  testing_support::DragRangeThumb(pane.RangeSlider(), false, 50);
   EXPECT_EQ(pane.RangeEnd(), 50);
-  EXPECT_EQ(pane.endLabel.text(), "00:00:03");
+  EXPECT_EQ(pane.EndLabel().text(), "00:00:03");
   QCoreApplication::processEvents();
   EXPECT_GE(owner.refreshes, 2);
 
   // Play from the left marker: it pauses at the right one and goes back.
-  QTest::mouseClick(&pane.playButton, Qt::LeftButton);
+  QTest::mouseClick(&pane.PlayButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Playing; }));
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Paused; }, 15000));
   ASSERT_TRUE(WaitUntil([&] {
-    return pane.player.GetTime() >= 1400 && pane.player.GetTime() < 2500;
+    return pane.Player().GetTime() >= 1400 && pane.Player().GetTime() < 2500;
   }));
   QTest::qWait(500);
   EXPECT_EQ(pane.PlaybackState(), Paused) << "a late position does not start it again";
@@ -124,32 +124,32 @@ TEST_F(PreviewPane, TheRangeSliderMarksThePartToKeep) {
 // way: the end-of-media path is driven here so that it is the one tested.)
 TEST_F(PreviewPane, TheEndOfTheMediaOpensItAgainAtTheLeftMarker) {
   OpenPausedVideo(kVideo);
-  testing_support::DragRangeThumb(pane.rangeSlider, true, 50);
-  QTest::mouseClick(&pane.playButton, Qt::LeftButton);
+  testing_support::DragRangeThumb(pane.RangeSlider(), true, 50);
+  QTest::mouseClick(&pane.PlayButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Playing; }));
-  const std::uint32_t open = pane.player.OpenGeneration();
-  NotifyPreviewPane(&pane.player, player::kNotifyStopped, 0, 0, open);
-  ASSERT_TRUE(WaitUntil([&] { return pane.player.OpenGeneration() > open; }));
+  const std::uint32_t open = pane.Player().OpenGeneration();
+  NotifyPreviewPane(&pane.Player(), player::kNotifyStopped, 0, 0, open);
+  ASSERT_TRUE(WaitUntil([&] { return pane.Player().OpenGeneration() > open; }));
   ASSERT_TRUE(WaitUntil([&] { return pane.PlaybackState() == Paused; }));
-  ASSERT_TRUE(WaitUntil([&] { return pane.player.GetTime() >= 2800; }));
-  EXPECT_LT(pane.player.GetTime(), 4500);
+  ASSERT_TRUE(WaitUntil([&] { return pane.Player().GetTime() >= 2800; }));
+  EXPECT_LT(pane.Player().GetTime(), 4500);
   // An end of an earlier open, still queued, changes nothing.
-  const std::uint32_t reopened = pane.player.OpenGeneration();
-  NotifyPreviewPane(&pane.player, player::kNotifyStopped, 0, 0, open);
+  const std::uint32_t reopened = pane.Player().OpenGeneration();
+  NotifyPreviewPane(&pane.Player(), player::kNotifyStopped, 0, 0, open);
   QTest::qWait(300);
-  EXPECT_EQ(pane.player.OpenGeneration(), reopened);
+  EXPECT_EQ(pane.Player().OpenGeneration(), reopened);
   EXPECT_EQ(pane.PlaybackState(), Paused);
 }
 
 TEST_F(PreviewPane, AStillImageIsRedrawnAndCannotBeTrimmed) {
   pane.OpenPreview(kSim + "/dual_photo_1920x960_plain.jpg", true);
-  ASSERT_TRUE(WaitUntil([&] { return pane.videoSurface.isVisible(); }));
+  ASSERT_TRUE(WaitUntil([&] { return pane.VideoSurface().isVisible(); }));
   EXPECT_TRUE(pane.IsTimerRunning(CTranscodePreviewDlg::kTimerStillRedraw));
-  EXPECT_FALSE(pane.rangeSlider.isEnabled());
-  EXPECT_FALSE(pane.playButton.isEnabled());
-  EXPECT_EQ(pane.endLabel.text(), "00:00:00");
-  const std::uint64_t drawn = pane.player.Renderer()->Statistics().framesDrawn;
-  ASSERT_TRUE(WaitUntil([&] { return pane.player.Renderer()->Statistics().framesDrawn > drawn + 5; }));
+  EXPECT_FALSE(pane.RangeSlider().isEnabled());
+  EXPECT_FALSE(pane.PlayButton().isEnabled());
+  EXPECT_EQ(pane.EndLabel().text(), "00:00:00");
+  const std::uint64_t drawn = pane.Player().Renderer()->Statistics().framesDrawn;
+  ASSERT_TRUE(WaitUntil([&] { return pane.Player().Renderer()->Statistics().framesDrawn > drawn + 5; }));
 }
 
 TEST_F(PreviewPane, ARefusedFileNamesWhyAndStaysStopped) {
@@ -163,13 +163,13 @@ TEST_F(PreviewPane, ARefusedFileNamesWhyAndStaysStopped) {
 // A second file replaces the first: its own length, not the first's.
 TEST_F(PreviewPane, ASecondFileReplacesTheFirst) {
   OpenPausedVideo(kVideo);
-  testing_support::DragRangeThumb(pane.rangeSlider, true, 40);
+  testing_support::DragRangeThumb(pane.RangeSlider(), true, 40);
   pane.OpenPreview(kSim + "/dual_video_1920x960_seam.mp4", false);
   EXPECT_FALSE(pane.LengthKnown());
   EXPECT_EQ(pane.RangeStart(), 0);
   ASSERT_TRUE(WaitUntil([&] { return pane.LengthKnown() && pane.PlaybackState() == Paused; }));
   EXPECT_EQ(pane.MediaLength(), 1000);
-  EXPECT_EQ(pane.endLabel.text(), "00:00:01");
+  EXPECT_EQ(pane.EndLabel().text(), "00:00:01");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "faults/private_mounts.h"
 #include "platform/dialog_service.h"
 #include "stitch/calibration_key.h"
+#include "support/control_by_id.h"
 #include "support/scoped_env.h"
 #include "support/stderr_capture.h"
 #include "support/wait.h"
@@ -63,13 +65,23 @@ class ConverterWindowFaults : public testing::Test {
     QTest::mouseClick(&widget, Qt::LeftButton, {}, widget.rect().center());
     QCoreApplication::sendPostedEvents();
   }
+  // The window's controls, found by their ids.
+  CButtonEx& AddButton() const {
+    return testing_support::ControlById<CButtonEx>(*window, CCompositeDlg::kAddId);
+  }
+  CButtonEx& StartButton() const {
+    return testing_support::ControlById<CButtonEx>(*window, CCompositeDlg::kStartId);
+  }
+  QLabel& ProgressText() const {
+    return testing_support::ControlById<QLabel>(*window, CCompositeDlg::kProgressTextId);
+  }
   // Chooses path as Add would; a video waits paused in the preview.
   void Add(const QString& path) {
     dialogs.openFileAnswers.push_back({path});
-    Click(window->addButton);
+    Click(AddButton());
     if (path.endsWith(".mp4")) {
       ASSERT_TRUE(WaitUntil([&] {
-        return window->preview.LengthKnown() && window->preview.PlaybackState() == Paused;
+        return window->Preview().LengthKnown() && window->Preview().PlaybackState() == Paused;
       }));
     }
   }
@@ -89,7 +101,7 @@ class ConverterWindowFaults : public testing::Test {
   // Start, then the first message box of the run.
   QString StartAndWaitForItsMessage() {
     dialogs.messageBoxes.clear();
-    Click(window->startButton);
+    Click(StartButton());
     if (!WaitUntil([&] { return !dialogs.messageBoxes.empty(); }, 60000)) return "(no message)";
     return dialogs.messageBoxes.front().text;
   }
@@ -128,13 +140,61 @@ TEST_F(ConverterWindowFaults, AnOutputFolderThatCannotTakeTheOutputFailsAndLeave
     EXPECT_EQ(StartAndWaitForItsMessage(), c.message);
     ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
     EXPECT_EQ(MessageTexts().size(), 1);
-    EXPECT_EQ(window->progressText.text(), c.progress);
-    EXPECT_TRUE(window->startButton.isEnabled()) << "ready for another try";
-    EXPECT_TRUE(window->addButton.isEnabled());
+    EXPECT_EQ(ProgressText().text(), c.progress);
+    EXPECT_TRUE(StartButton().isEnabled()) << "ready for another try";
+    EXPECT_TRUE(AddButton().isEnabled());
     EXPECT_EQ(Outputs(), QStringList()) << "nothing left in the output folder";
     EXPECT_EQ(Bytes(source), before) << "the source is never touched";
     window.reset();
     ASSERT_EQ(::umount2(output.toUtf8().constData(), 0), 0);
+  }
+}
+
+// A photo job that fails says why on standard error in nivaro-convert's
+// words, the same file into the same folder giving the command line's
+// line: the system's reason for a write that failed, how much of a cut
+// photo is there. The box keeps the window's own text.
+TEST_F(ConverterWindowFaults, AFailedPhotoSaysWhyOnStandardErrorAsTheCommandLineDoes) {
+  ASSERT_EQ(testing_support::PrivateMountProblem(), "");
+  const struct {
+    const char* mount;  // over the output folder; none: the photo is cut
+    const char* reason;
+  } cases[] = {{"size=64k", "No space left on device"},
+               {"ro", "Read-only file system"},
+               {nullptr, "the photo is cut short: "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mount ? c.mount : "cut photo");
+    if (c.mount) {
+      ASSERT_EQ(testing_support::MountTmpfs(output.toStdString(), c.mount), "");
+    }
+    const QString source = Copy("converter_dual_0.jpg");
+    if (!c.mount) {
+      ASSERT_TRUE(QFile::resize(source, QFile(source).size() / 2));
+    }
+    Open();
+    Add(source);
+    testing_support::StderrCapture capture;
+    EXPECT_TRUE(StartAndWaitForItsMessage().startsWith("This stitching is failed."));
+    const std::string windowSays = capture.Take();
+    window.reset();
+
+    QProcess convert;
+    convert.start(QString(NIVARO_TEST_BINARY_DIR) + "/nivaro-convert",
+                  {"--no-progress", "--output-dir", output, source});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    EXPECT_EQ(convert.exitCode(), 1);
+    const std::string commandLineSays = convert.readAllStandardError().toStdString();
+    const std::string head = "nivaro-convert: " + source.toStdString() + ": ";
+    ASSERT_EQ(commandLineSays.rfind(head, 0), 0u) << commandLineSays;
+    const std::string message = commandLineSays.substr(head.size());
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_NE(windowSays.find("Converter: " + source.toStdString() + ": " + message),
+              std::string::npos)
+        << windowSays;
+    EXPECT_EQ(Outputs(), QStringList());
+    if (c.mount) {
+      ASSERT_EQ(::umount2(output.toUtf8().constData(), 0), 0);
+    }
   }
 }
 
@@ -159,7 +219,7 @@ TEST_F(ConverterWindowFaults, ASourceCutWhileItConvertsFailsARemovedOneIsConvert
     Add(source);
     dialogs.messageBoxes.clear();
     dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: do not open the folder
-    Click(window->startButton);
+    Click(StartButton());
     ASSERT_TRUE(WaitUntil([&] { return !Outputs().filter(".part-").isEmpty(); }))
         << "the library writes its output";
     ASSERT_TRUE(c.apply(source));
@@ -169,7 +229,7 @@ TEST_F(ConverterWindowFaults, ASourceCutWhileItConvertsFailsARemovedOneIsConvert
     ASSERT_TRUE(WaitUntil([&] { return !window->IsBusy(); }));
     EXPECT_EQ(Outputs().size(), c.outputs) << Outputs().join(' ').toStdString();
     EXPECT_TRUE(Outputs().filter(".part-").isEmpty());
-    EXPECT_TRUE(window->addButton.isEnabled());
+    EXPECT_TRUE(AddButton().isEnabled());
     window.reset();
     for (const QString& name : Outputs()) QFile::remove(output + name);
   }
@@ -202,7 +262,7 @@ TEST_F(ConverterWindowFaults, ACalibrationKeyOfTheWrongLengthRefusesCameraFiles)
                 std::string::npos)
           << complaints;
       EXPECT_TRUE(Outputs().isEmpty());
-      EXPECT_TRUE(window->startButton.isEnabled());
+      EXPECT_TRUE(StartButton().isEnabled());
     } else {
       EXPECT_EQ(message, "Do you want to open the output directory?");
       EXPECT_EQ(Outputs(), QStringList{"single_photo_1440x1080_Nivaro360_0.jpg"});

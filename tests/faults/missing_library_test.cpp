@@ -20,11 +20,13 @@
 #include "converter/output_directory_setting.h"
 #include "faults/private_mounts.h"
 #include "platform/dialog_service.h"
+#include "support/control_by_id.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
 namespace {
 
+using testing_support::ControlById;
 using testing_support::WaitUntil;
 
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
@@ -65,8 +67,8 @@ void PrintBoxes(const platform::ScriptedDialogs& dialogs) {
     CVideoPlayerDlg window;
     window.show();
     window.OpenAtStart(file);
-    WaitUntil([&] { return !dialogs.messageBoxes.empty() || window.videoSurface.isVisible(); }, 20000);
-    std::fprintf(stderr, "surface: %s\n", window.videoSurface.isVisible() ? "shown" : "hidden");
+    WaitUntil([&] { return !dialogs.messageBoxes.empty() || window.VideoSurface().isVisible(); }, 20000);
+    std::fprintf(stderr, "surface: %s\n", window.VideoSurface().isVisible() ? "shown" : "hidden");
     PrintBoxes(dialogs);
     EndChild(0, "ended");
   }
@@ -80,12 +82,12 @@ void PrintBoxes(const platform::ScriptedDialogs& dialogs) {
   CCompositeDlg window(nullptr, temp, conversion::LoadConversionLibrary());
   window.show();
   dialogs.openFileAnswers.push_back({file});
-  QTest::mouseClick(&window.addButton, Qt::LeftButton);
+  QTest::mouseClick(&ControlById<CButtonEx>(window, CCompositeDlg::kAddId), Qt::LeftButton);
   QTest::qWait(500);
   PrintBoxes(dialogs);
   dialogs.messageBoxes.clear();
   std::fprintf(stderr, "start\n");
-  QTest::mouseClick(&window.startButton, Qt::LeftButton);
+  QTest::mouseClick(&ControlById<CButtonEx>(window, CCompositeDlg::kStartId), Qt::LeftButton);
   WaitUntil([&] { return !dialogs.messageBoxes.empty(); }, 60000);
   PrintBoxes(dialogs);
   std::fprintf(stderr, "outputs: %s\n",
@@ -111,10 +113,10 @@ TEST(MissingLibrary, TheWindowsNameWhatIsMissingAndDoWhatTheyCanWithout) {
       {kEngine, Window::kConverter, "converter_dual_0.jpg",
        kNoEngine + ".*box: " + kNeedsOpenGl + "\nstart\nbox: Do you want to open the output directory\\?\n"
        "outputs: converter_dual_0_Nivaro360_0\\.jpg\nended"},
-      // A video's length comes from the preview.
+      // A video's length comes from the file: it converts without a preview.
       {kEngine, Window::kConverter, "dual_video_960x480_6s.mp4",
-       kNoEngine + ".*box: " + kNeedsOpenGl + "\nstart\nbox: The length of this video is not known yet\\. "
-       "Please wait until the preview shows its first picture\\.\noutputs: \nended"},
+       kNoEngine + ".*box: " + kNeedsOpenGl + "\nstart\nbox: Do you want to open the output directory\\?\n"
+       "outputs: dual_video_960x480_6s_Nivaro360_0\\.mp4\nended"},
       {kMediaInfo, Window::kConverter, "converter_dual_0.jpg",
        kNoMediaInfo + ".*box: " + kNotQualified + "\nstart\nbox: " + kNotQualified + "\noutputs: \nended"},
   };

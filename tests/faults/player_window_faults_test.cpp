@@ -47,12 +47,12 @@ class PlayerWindowFaults : public testing::Test {
   void PlaysAnotherFile() {
     dialogs.messageBoxes.clear();
     window.OpenAtStart(kShortVideo);
-    ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-    ASSERT_TRUE(WaitUntil([&] { return window.player.GetTime() > 500; }));
-    EXPECT_TRUE(window.videoSurface.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().GetTime() > 500; }));
+    EXPECT_TRUE(window.VideoSurface().isVisible());
     EXPECT_TRUE(dialogs.messageBoxes.empty());
-    Click(&window.bottomBar.StopButton());
-    EXPECT_EQ(window.player.State(), Stopped);
+    Click(&window.BottomBar().StopButton());
+    EXPECT_EQ(window.Player().State(), Stopped);
   }
 
   QTemporaryDir root;
@@ -82,21 +82,21 @@ TEST_F(PlayerWindowFaults, AVideoCutOrRemovedWhileItPlaysEndsAndThePlayerGoesOn)
     const QString video = Copy(kSim + "/" + c.video, c.video);
     dialogs.messageBoxes.clear();
     window.OpenAtStart(video);
-    ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Playing; }));
-    ASSERT_TRUE(WaitUntil([&] { return window.player.GetTime() > 300; }));
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().GetTime() > 300; }));
     ASSERT_TRUE(c.apply(video));
     // The 60 s video would take 60 s to end if the cut went unnoticed.
-    ASSERT_TRUE(WaitUntil([&] { return window.player.State() == Stopped; }, 20000));
-    EXPECT_FALSE(window.videoSurface.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return window.Player().State() == Stopped; }, 20000));
+    EXPECT_FALSE(window.VideoSurface().isVisible());
     EXPECT_TRUE(dialogs.messageBoxes.empty());
     if (c.gone) {
-      Click(&window.bottomBar.PlayButton());
+      Click(&window.BottomBar().PlayButton());
       EXPECT_EQ(dialogs.messageBoxes.size(), 1u);
       if (!dialogs.messageBoxes.empty()) {
         EXPECT_EQ(dialogs.messageBoxes[0].text,
                   "Cannot open \"" + video + "\": No such file or directory.");
       }
-      EXPECT_NE(window.player.State(), Playing);
+      EXPECT_NE(window.Player().State(), Playing);
     }
     PlaysAnotherFile();
   }
@@ -126,23 +126,23 @@ TEST_F(PlayerWindowFaults, ACalibrationKeyOfTheWrongLengthReadsNoCalibration) {
       testing_support::StderrCapture capture;
       window.OpenAtStart(f.file);
       const bool opened = WaitUntil(
-          [&] { return window.videoSurface.isVisible() || !dialogs.messageBoxes.empty(); });
+          [&] { return window.VideoSurface().isVisible() || !dialogs.messageBoxes.empty(); });
       const std::string complaints = capture.Take();
       ASSERT_TRUE(opened);
       const bool refused = k.wrong && f.cameraType == 1;
       if (refused) {
         ASSERT_EQ(dialogs.messageBoxes.size(), 1u);
         EXPECT_EQ(dialogs.messageBoxes[0].text, kNotQualified);
-        EXPECT_FALSE(window.videoSurface.isVisible());
+        EXPECT_FALSE(window.VideoSurface().isVisible());
       } else {
         EXPECT_TRUE(dialogs.messageBoxes.empty());
-        EXPECT_EQ(window.player.CameraType(), k.wrong ? -1 : f.cameraType)
+        EXPECT_EQ(window.Player().CameraType(), k.wrong ? -1 : f.cameraType)
             << "-1: the block did not decrypt";
       }
       EXPECT_EQ(complaints.find("NIVARO_CALIBRATION_KEY must be exactly 16") != std::string::npos,
                 k.wrong)
           << complaints;
-      Click(&window.bottomBar.StopButton());
+      Click(&window.BottomBar().StopButton());
     }
   }
   PlaysAnotherFile();

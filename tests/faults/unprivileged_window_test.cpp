@@ -16,11 +16,13 @@
 #include "converter/composite_dlg.h"
 #include "converter/output_directory_setting.h"
 #include "platform/dialog_service.h"
+#include "support/control_by_id.h"
 #include "support/scoped_env.h"
 #include "support/wait.h"
 
 namespace {
 
+using testing_support::ControlById;
 using testing_support::WaitUntil;
 
 const QString kSim = NIVARO_SIM_MEDIA_DIR;
@@ -60,17 +62,19 @@ bool GiveNobodyTheCookie(const QString& folder) {
   platform::SetDialogService(&dialogs);
   CCompositeDlg window(nullptr, temp, conversion::LoadConversionLibrary());
   window.show();
-  if (window.m_strOutputDir != output) EndChild(2, "another output folder");
+  if (window.OutputDirectory() != output) EndChild(2, "another output folder");
   dialogs.openFileAnswers.push_back({source});
-  QTest::mouseClick(&window.addButton, Qt::LeftButton);
-  if (source.endsWith(".mp4") && !WaitUntil([&] { return window.preview.LengthKnown(); }))
+  QTest::mouseClick(&ControlById<CButtonEx>(window, CCompositeDlg::kAddId), Qt::LeftButton);
+  if (source.endsWith(".mp4") && !WaitUntil([&] { return window.Preview().LengthKnown(); }))
     EndChild(2, "the preview never knew the length");
   dialogs.messageBoxes.clear();
-  QTest::mouseClick(&window.startButton, Qt::LeftButton);
+  QTest::mouseClick(&ControlById<CButtonEx>(window, CCompositeDlg::kStartId), Qt::LeftButton);
   WaitUntil([&] { return !dialogs.messageBoxes.empty() && !window.IsBusy(); }, 60000);
   for (const auto& box : dialogs.messageBoxes) std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
-  std::fprintf(stderr, "progress: %s\n", qPrintable(window.progressText.text()));
-  std::fprintf(stderr, "start: %s\n", window.startButton.isEnabled() ? "enabled" : "disabled");
+  const QLabel& progress = ControlById<QLabel>(window, CCompositeDlg::kProgressTextId);
+  const CButtonEx& start = ControlById<CButtonEx>(window, CCompositeDlg::kStartId);
+  std::fprintf(stderr, "progress: %s\n", qPrintable(progress.text()));
+  std::fprintf(stderr, "start: %s\n", start.isEnabled() ? "enabled" : "disabled");
   EndChild(0, "ended");
 }
 

@@ -32,7 +32,7 @@ libvlc_event_t Event(libvlc_event_e type) {
 
 TEST(EngineEvents, BecomeNotificationsWithTheirKindsAndTheirOpen) {
   QWidget owner;
-  CVideoControl surface(&owner);
+  CVideoControl surface(&owner, render::SurfaceRole::kPlayerWindow);
   player::WindowPlayerHost host(&owner, &surface);
   CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   CMediaPlayer::EngineEventSink sink{&core, 7};

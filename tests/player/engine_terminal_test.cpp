@@ -41,7 +41,7 @@ TEST(EngineTerminalChild, PlaysFlatWithoutTheCookie) {
   platform::SetDialogService(&dialogs);
   QWidget owner;
   owner.resize(640, 360);
-  CVideoControl surface(&owner);
+  CVideoControl surface(&owner, render::SurfaceRole::kPlayerWindow);
   surface.setGeometry(0, 0, 640, 320);
   owner.show();
   player::WindowPlayerHost host(&owner, &surface);

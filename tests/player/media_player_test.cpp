@@ -80,7 +80,7 @@ class PlayerCore : public testing::Test {
 
   platform::ScriptedDialogs dialogs;
   OwnerWindow owner;
-  CVideoControl surface{&owner};
+  CVideoControl surface{&owner, render::SurfaceRole::kPlayerWindow};
   player::WindowPlayerHost host{&owner, &surface};
   CMediaPlayer core{host};
 };
@@ -241,7 +241,7 @@ TEST(PlayerCoreWithoutEngine, ConstructsAndEveryOperationFailsQuietly) {
   platform::ScriptedDialogs dialogs;
   platform::SetDialogService(&dialogs);
   QWidget owner;
-  CVideoControl surface(&owner);
+  CVideoControl surface(&owner, render::SurfaceRole::kPlayerWindow);
   player::WindowPlayerHost host(&owner, &surface);
   CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
   EXPECT_EQ(core.Entries().libvlc_new, nullptr);
@@ -270,7 +270,7 @@ TEST(PlayerCoreLocale, ConstructionLeavesTheProcessLocaleAlone) {
   ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
   {
     QWidget owner;
-    CVideoControl surface(&owner);
+    CVideoControl surface(&owner, render::SurfaceRole::kPlayerWindow);
     player::WindowPlayerHost host(&owner, &surface);
     CMediaPlayer core(host, {"libvlc-not-installed.so.5"});
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");

@@ -181,7 +181,7 @@ class Navigation : public testing::Test {
 
   platform::ScriptedDialogs dialogs;
   PlayerWindowStandIn window;
-  CVideoControl surface{&window};
+  CVideoControl surface{&window, render::SurfaceRole::kPlayerWindow};
   player::WindowPlayerHost host{&window, &surface};
   // Made last, so it lets go of the surface before the surface goes.
   CMediaPlayer core{host};
@@ -590,7 +590,7 @@ TEST_F(Navigation, QueuedMovementWithoutAWindowAreaIsDropped) {
 
 TEST(NavigationWithoutRenderer, QueueingAndTicksDoNothingHarmful) {
   QWidget owner;
-  CVideoControl surface(&owner);
+  CVideoControl surface(&owner, render::SurfaceRole::kPlayerWindow);
   player::WindowPlayerHost host(&owner, &surface);
   CMediaPlayer core(host);
   const NavigationInput& queued = core.QueuedNavigation();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "player/player_host.h"
 #include "player/vout_callbacks.h"
 #include "render/video_control.h"
+#include "stitch/calibration.h"
 #include "support/frame_drawn_counter.h"
 #include "support/wait.h"
 
@@ -46,7 +48,7 @@ class PanoramicPlayer : public testing::Test {
 
   platform::ScriptedDialogs dialogs;
   QWidget owner;
-  CVideoControl surface{&owner};
+  CVideoControl surface{&owner, render::SurfaceRole::kPlayerWindow};
   testing_support::FrameDrawnCounter counter;
   player::WindowPlayerHost host{&owner, &surface};
   CMediaPlayer core{host};
@@ -81,6 +83,21 @@ TEST_F(PanoramicPlayer, DecidesHowEachFileIsShown) {
   EXPECT_TRUE(core.HasLensMaps()) << "kept for the next camera file";
   core.ReleaseEngine();
   EXPECT_FALSE(core.HasLensMaps()) << "freed with the engine";
+}
+
+// The check and the open of a camera file read its calibration block once:
+// the camera type, the maps and the renderer's source all come from it.
+TEST_F(PanoramicPlayer, DeciphersACameraFilesBlockOncePerOpen) {
+  for (const auto& [path, still] : {std::pair{kSim + "/single_photo_1440x1080.jpg", true},
+                                    std::pair{kSim + "/dual_video_1920x960_seam.mp4", false}}) {
+    SCOPED_TRACE(path.toStdString());
+    const long before = stitch::calibration_blocks_decoded();
+    ASSERT_EQ(core.PreparePanoramaSource(still, path), 0);
+    ASSERT_TRUE(core.OpenForPlayback(path, still));
+    EXPECT_EQ(stitch::calibration_blocks_decoded() - before, 1);
+    EXPECT_TRUE(core.HasLensMaps());
+    core.Stop();
+  }
 }
 
 TEST_F(PanoramicPlayer, AStillPanoramaIsDrawnOnTheSphereWithoutAQuestion) {

@@ -418,7 +418,7 @@ class VideoFrameGeometry : public testing::TestWithParam<Case> {
   }
 
   platform::ScriptedDialogs dialogs_;
-  CVideoControl surface_;
+  CVideoControl surface_{nullptr, render::SurfaceRole::kPlayerWindow};
   player::WindowPlayerHost host_{nullptr, &surface_};
   CMediaPlayer core_{host_};
   std::mutex lock_;

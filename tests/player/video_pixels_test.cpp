@@ -130,7 +130,7 @@ class VideoPixels : public testing::Test {
 
   platform::ScriptedDialogs dialogs;
   QTemporaryDir dir;
-  CVideoControl surface;
+  CVideoControl surface{nullptr, render::SurfaceRole::kPlayerWindow};
   player::WindowPlayerHost host{nullptr, &surface};
   CMediaPlayer core{host};
   Centre centre;
