@@ -23,6 +23,7 @@
 #include "app/video_player_dlg.h"
 #include "converter/composite_dlg.h"
 #include "platform/dialog_service.h"
+#include "stitch/calibration.h"
 #include "support/wait.h"
 #include "support/x_server_probe.h"
 
@@ -264,6 +265,21 @@ TEST_F(PlayerChrome, ADroppedFileWhoseNameIsNotUtf8Plays) {
     EXPECT_EQ(window.CaptionBar().FileTitle(), QString::fromUtf8("caf\uFFFD.mp4"));
   }
   std::filesystem::remove_all(folder.toStdString());
+}
+
+// Opening a camera file reads its calibration block once: the core's
+// source check, the lens maps and the float panel's buttons all come from
+// that one read.
+TEST_F(PlayerChrome, ReadsACameraFilesCalibrationOncePerOpen) {
+  for (const QString& file : {kSim + "/dual_photo_1920x960_plain.jpg", kDualVideo}) {
+    SCOPED_TRACE(file.toStdString());
+    const long before = stitch::calibration_blocks_decoded();
+    OpenByDialog(file);
+    ASSERT_TRUE(WaitUntil([&] { return window.VideoSurface().isVisible(); }));
+    EXPECT_TRUE(dialogs.messageBoxes.empty());
+    EXPECT_EQ(window.FloatPanel().CameraType(), 2) << "the panel knows the camera";
+    EXPECT_EQ(stitch::calibration_blocks_decoded() - before, 1);
+  }
 }
 
 TEST_F(PlayerChrome, RefusesASixteenByNineFileAndNamesIt) {

@@ -10,6 +10,7 @@
 
 #include "converter/converter_messages.h"
 #include "platform/dialog_service.h"
+#include "stitch/calibration.h"
 #include "support/range_slider_drag.h"
 #include "support/wait.h"
 
@@ -96,6 +97,14 @@ TEST_F(PreviewPane, AVideoPausesOnItsFirstFramesWithItsLength) {
 
 // The markers set the range, their labels and the output name's refresh;
 // playback stops at the right marker and goes back to the left one.
+// The preview reads a camera file's calibration block once when it opens
+// it (and again when it opens the file anew at the end of the media).
+TEST_F(PreviewPane, ReadsACameraFilesCalibrationOncePerOpen) {
+  const long before = stitch::calibration_blocks_decoded();
+  OpenPausedVideo(kVideo);
+  EXPECT_EQ(stitch::calibration_blocks_decoded() - before, 1);
+}
+
 TEST_F(PreviewPane, TheRangeSliderMarksThePartToKeep) {
   OpenPausedVideo(kVideo);
   testing_support::DragRangeThumb(pane.RangeSlider(), true, 25);
