@@ -338,8 +338,9 @@ void CCompositeDlg::OnStart() {
   if (!m_bPhoto) {
     videoTimeline_ = mediainfo::QueryPlayerTimeline(source);
     if (videoTimeline_.lengthMs <= 0) return refuse(kLengthUnknownText);
-    videoCalibration_ = record.calibration;
   }
+  // The jobs stitch with the calibration the check read.
+  checkedCalibration_ = CheckedCalibrationOf(record);
 
   startButton.setEnabled(false);
   stopButton.setEnabled(!m_bPhoto);
@@ -378,7 +379,7 @@ ConversionOutcome CCompositeDlg::RunPhotoJob() const {
   if (!sourceOk || !folderOk)
     return {ConversionEnd::kFailed, std::string(), "a path cannot be passed to the photo job",
             std::string()};
-  return ConvertCheckedPhoto(request);
+  return ConvertCheckedPhoto(request, checkedCalibration_);
 }
 
 void CCompositeDlg::OnVideoJob() {
@@ -395,7 +396,7 @@ void CCompositeDlg::OnVideoJob() {
   // The preview's timeline is the player's: it shows a late start's wait.
   inputs.lengthMs = videoTimeline_.lengthMs;
   inputs.leadMs = videoTimeline_.leadMs;
-  inputs.calibration = videoCalibration_;
+  inputs.calibration = checkedCalibration_.calibration;
   if (!sourceOk || !folderOk || !job_.Post(inputs)) {
     UnlockSettings();
     RefreshOutputName();

@@ -199,8 +199,9 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   float idleProgress_ = 0.0f;
   // The chosen video's timeline, read from the file at Start.
   mediainfo::PlayerTimeline videoTimeline_;
-  // ... and its calibration as the check at Start read it, for the job.
-  stitch::CameraCalibration videoCalibration_;
+  // The chosen file's calibration as the check at Start read it, for the
+  // photo or video job.
+  CheckedCalibration checkedCalibration_;
   // The cancel prompt while it is shown: a job that ends withdraws it.
   platform::MessageBoxWithdrawal* cancelPrompt_ = nullptr;
   // The user chose to cancel the job and close: nothing more is shown.

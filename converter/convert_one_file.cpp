@@ -102,21 +102,24 @@ ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversi
                   " cannot be loaded");
   stitch::PanoramaSourceRecord source;
   const SourceCheck check = withMediaInfo ? PrepareSource(request.sourcePath, photo, source)
-                                          : PreparePhotoWithoutMediaInfo(request.sourcePath);
+                                          : PreparePhotoWithoutMediaInfo(request.sourcePath, source);
   if (check != SourceCheck::kReady)
     return {ConversionEnd::kRefused, std::string(), SourceRefusalText(request.sourcePath, photo)};
-  return photo ? ConvertCheckedPhoto(request) : ConvertVideo(request, watch, source.calibration);
+  return photo ? ConvertCheckedPhoto(request, CheckedCalibrationOf(source))
+               : ConvertVideo(request, watch, source.calibration);
 }
 
-ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request) {
+ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request,
+                                      const CheckedCalibration& source) {
   // Held until the photo is in place, so a converter beside this one
   // moves on to the next name.
   const OutputReservation reservation =
       OutputReservation::Reserve(request.outputDirectory, request.sourcePath, OutputKind::kPhoto);
   const std::string& output = reservation.path();
   if (output.empty()) return Failed(kNoFreeName);
-  const int result = stitch::stitch_photo(request.sourcePath.c_str(), output.c_str(),
-                                          request.rotation, 0, request.quality);
+  const int result = stitch::stitch_photo_with_calibration(
+      request.sourcePath.c_str(), output.c_str(), request.rotation, 0, request.quality,
+      source.result, source.calibration);
   if (result != stitch::kPhotoJobDone) {
     std::string failure = "This stitching is failed. (code " + std::to_string(result) + ")";
     // A damaged source says what is wrong with it.

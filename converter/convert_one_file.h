@@ -5,6 +5,8 @@
 // files over one by one and only parses and reports.
 #include <string>
 
+#include "converter/source_check.h"
+
 class VideoJob;
 
 struct ConversionRequest {
@@ -54,4 +56,7 @@ ConversionOutcome ConvertOneFile(const ConversionRequest& request, VideoConversi
 // camera photo (the converter window checks at Start): the output named and
 // held, stitch_photo, and on failure "This stitching is failed. (code N)"
 // with the damage of the source or the system's reason for a failed write.
-ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request);
+// source is the check's record: the job stitches from its calibration
+// without reading the block again.
+ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request,
+                                      const CheckedCalibration& source);

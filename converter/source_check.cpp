@@ -65,7 +65,16 @@ SourceCheck PrepareSource(const std::string& path, bool photo,
 
 SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path) {
   stitch::PanoramaSourceRecord record;
+  return PreparePhotoWithoutMediaInfo(path, record);
+}
+
+SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path,
+                                         stitch::PanoramaSourceRecord& record) {
   return PrepareSourceOfSize(path, true, JpegFrameSize(path), record);
+}
+
+CheckedCalibration CheckedCalibrationOf(const stitch::PanoramaSourceRecord& record) {
+  return {record.photo_calibration_result, record.calibration};
 }
 
 std::string SourceRefusalText(const std::string& path, bool photo) {

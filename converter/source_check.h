@@ -13,6 +13,14 @@ enum class SourceCheck {
   kNoMemory = -1,
 };
 
+// What the jobs need of a checked file's record: the photo job's reader's
+// answer (a photo's camera type, or its failure code) and the lens record.
+struct CheckedCalibration {
+  int result = 0;
+  stitch::CameraCalibration calibration;
+};
+CheckedCalibration CheckedCalibrationOf(const stitch::PanoramaSourceRecord& record);
+
 // path is UTF-8 (the engine's narrow form); photo tells photo from video.
 SourceCheck PrepareSource(const std::string& path, bool photo);
 // The same, keeping what was read: record holds the file's camera type,
@@ -24,6 +32,8 @@ SourceCheck PrepareSource(const std::string& path, bool photo,
 // PrepareSource for a photo when MediaInfo cannot be had: the frame size
 // comes from the JPEG's own header instead.
 SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path);
+SourceCheck PreparePhotoWithoutMediaInfo(const std::string& path,
+                                         stitch::PanoramaSourceRecord& record);
 
 // The message for a file that is not ready: "This file is damaged or
 // incomplete: <reason>" for a damaged video, "This file is already

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "stitch/lens_maps.h"
+#include "stitch/photo_calibration.h"
 #include "stitch/result_codes.h"
 
 namespace stitch {
@@ -31,6 +32,7 @@ bool read_panorama_source(const char* path, bool photo, const SourceFacts& facts
   record.facts = facts;
   record.calibration = CameraCalibration{};
   record.maps_result = kErrUnknownCameraType;
+  record.photo_calibration_result = kErrNoCalibration;
 
   CalibrationReading reading;
   read_calibration_block(path, CarrierKind::kMp4ThenJpeg, reading);
@@ -43,6 +45,10 @@ bool read_panorama_source(const char* path, bool photo, const SourceFacts& facts
     read_calibration_block(path, own_carrier(photo), reading);
   if (reading.status == CalibrationDecodeStatus::kOk)
     read_lens_calibration(reading.block.table, record.calibration);
+  if (photo) {
+    PhotoCalibration checked;
+    record.photo_calibration_result = photo_calibration_of(reading, checked);
+  }
   if (!allocate_map(record.map_a) || !allocate_map(record.map_b)) return false;
   record.maps_result =
       build_lens_maps_from_reading(reading, photo, record.camera_type, facts.width, facts.height,

@@ -33,6 +33,10 @@ struct PanoramaSourceRecord {
   CameraCalibration calibration;
   // build_lens_maps' result for this size (kErrUnknownCameraType for a
   // file of no camera); the maps are valid when maps_ready().
+  // For a photo: what the photo job's own calibration reader answers for
+  // the same block (the camera type, or its failure code), so the job
+  // stitches from this record without reading the block again.
+  int photo_calibration_result = 0;
   int maps_result = 0;
   // Allocated at the first camera file and reused by later reads into the
   // same record; a file of no camera leaves them as they were.

@@ -8,6 +8,10 @@ namespace stitch {
 int read_photo_calibration(const char* path, PhotoCalibration& calibration) {
   CalibrationReading reading;
   read_calibration_block(path, CarrierKind::kJpeg, reading);
+  return photo_calibration_of(reading, calibration);
+}
+
+int photo_calibration_of(const CalibrationReading& reading, PhotoCalibration& calibration) {
   switch (reading.status) {
     case CalibrationDecodeStatus::kOk:
       break;

@@ -17,4 +17,8 @@ using PhotoCalibration = CameraCalibration;
 // process-wide state, so jobs never see each other's calibration.
 int read_photo_calibration(const char* path, PhotoCalibration& calibration);
 
+// read_photo_calibration's answer for a block already read from the
+// photo's Exif segment.
+int photo_calibration_of(const CalibrationReading& reading, PhotoCalibration& calibration);
+
 }  // namespace stitch

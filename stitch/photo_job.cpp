@@ -397,12 +397,19 @@ int photo_output_error() { return last_output_error; }
 const std::string& photo_failure_reason() { return last_failure_reason; }
 
 int stitch_photo(const char* source_path, const char* output_path, int orientation,
-                 int /*reserved*/, int quality_selector) {
+                 int reserved, int quality_selector) {
+  PhotoCalibration calibration;
+  const int camera_type = read_photo_calibration(source_path, calibration);
+  return stitch_photo_with_calibration(source_path, output_path, orientation, reserved,
+                                       quality_selector, camera_type, calibration);
+}
+
+int stitch_photo_with_calibration(const char* source_path, const char* output_path,
+                                  int orientation, int /*reserved*/, int quality_selector,
+                                  int camera_type, const PhotoCalibration& calibration) {
   last_output_error = 0;
   last_failure_reason.clear();
   CaptureScope capture;
-  PhotoCalibration calibration;
-  const int camera_type = read_photo_calibration(source_path, calibration);
   if (camera_type != kCameraSingleLens && camera_type != kCameraDualLens)
     return kPhotoJobNoCalibration;
   // A taken output name is refused before the work rather than after it.

@@ -3,6 +3,8 @@
 // JPEG out, synchronously on the caller's thread.
 #include <string>
 
+#include "stitch/photo_calibration.h"
+
 namespace stitch {
 
 // Quality selector: 0 gives JPEG quality 90, 1 gives 99, anything else 100.
@@ -27,6 +29,13 @@ inline constexpr int kPhotoJobRefused = 1004;
 // JPEG codec's.
 int stitch_photo(const char* source_path, const char* output_path, int orientation, int reserved,
                  int quality_selector);
+
+// stitch_photo with the photo's calibration already read (a caller that
+// checked the photo keeps what read_photo_calibration answered):
+// camera_type is that answer, calibration its lens record.
+int stitch_photo_with_calibration(const char* source_path, const char* output_path,
+                                  int orientation, int reserved, int quality_selector,
+                                  int camera_type, const PhotoCalibration& calibration);
 
 // The system's error number (ENOSPC, EACCES, ...) of the last stitch_photo
 // on this thread when it failed creating or writing its output; 0 after

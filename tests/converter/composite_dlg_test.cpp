@@ -608,24 +608,32 @@ TEST_F(ConverterWindow, AVideoConvertsWithoutThePreviewHavingPlayed) {
   EXPECT_NEAR(seconds, 6.0, 0.1);
 }
 
-// The job stitches with the calibration the check read at Start: a block
-// spoilt after Start, before the job reaches the library, is not read again.
-TEST_F(ConverterWindow, AVideoJobStitchesWithTheCalibrationReadAtStart) {
+// The jobs stitch with the calibration the check read at Start: a block
+// spoilt after Start, before the job runs, is not read again.
+TEST_F(ConverterWindow, AJobStitchesWithTheCalibrationReadAtStart) {
   Open();
-  const QString source = root.path() + "/camera.mp4";
-  ASSERT_TRUE(QFile::copy(kSim + "/dual_video_960x480_6s.mp4", source));
-  dialogs.openFileAnswers.push_back({source});
-  QTest::mouseClick(&AddButton(), Qt::LeftButton);
-  dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: do not open the folder
-  // Start checks the file at once and posts the job for the next turn of
-  // the event loop.
-  QTest::mouseClick(&StartButton(), Qt::LeftButton, {}, StartButton().rect().center());
-  ASSERT_FALSE(window->IsBusy()) << "the job is not posted yet";
-  ASSERT_TRUE(testing_support::spoil_calibration_marker(source.toStdString()));
-  ASSERT_TRUE(WaitIdle());
-  ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
-  EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
-  EXPECT_TRUE(QFileInfo::exists(output + "camera_Nivaro360_0.mp4"));
+  const struct {
+    QString camera, source, made;
+  } cases[] = {{"/dual_video_960x480_6s.mp4", "/camera.mp4", "camera_Nivaro360_0.mp4"},
+               {"/dual_photo_1920x960_plain.jpg", "/camera.jpg", "camera_Nivaro360_0.jpg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.toStdString());
+    const QString source = root.path() + c.source;
+    ASSERT_TRUE(QFile::copy(kSim + c.camera, source));
+    dialogs.messageBoxes.clear();
+    dialogs.openFileAnswers.push_back({source});
+    QTest::mouseClick(&AddButton(), Qt::LeftButton);
+    dialogs.messageBoxAnswers = {platform::DialogResult::Cancel};  // Finish: do not open the folder
+    // Start checks the file at once and posts the job for the next turn of
+    // the event loop.
+    QTest::mouseClick(&StartButton(), Qt::LeftButton, {}, StartButton().rect().center());
+    ASSERT_FALSE(window->IsBusy()) << "the job is not posted yet";
+    ASSERT_TRUE(testing_support::spoil_calibration_marker(source.toStdString()));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.messageBoxes.empty(); }));
+    EXPECT_EQ(MessageTexts(), QStringList{kOpenOutput});
+    EXPECT_TRUE(QFileInfo::exists(output + c.made));
+  }
 }
 
 TEST_F(ConverterWindow, CloseDuringARunAsksAndCancelsOnlyOnOk) {

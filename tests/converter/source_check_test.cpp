@@ -3,12 +3,18 @@
 // block deciphered once however the check is asked.
 #include "converter/source_check.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "converter/convert_one_file.h"
 #include "stitch/calibration.h"
+#include "stitch/photo_job.h"
+#include "support/spoiled_calibration.h"
 #include "stitch/lens_maps.h"
 #include "stitch/result_codes.h"
 
@@ -59,6 +65,31 @@ TEST(ConverterSourceCheck, KeepsTheRecordItReadOnce) {
       EXPECT_EQ(std::memcmp(record.map_b.get(), &mapB, filled), 0);
     }
   }
+}
+
+// A photo's conversion deciphers the block once, in the check: the photo
+// job stitches from the check's record, so a block spoilt after the check
+// no longer matters (the job reading it again would refuse the photo).
+TEST(ConverterSourceCheck, APhotoIsStitchedFromTheRecordOfItsCheck) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("record-photo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string source = (folder / "camera.jpg").string();
+  std::filesystem::copy_file(kSim + "/dual_photo_1920x960_plain.jpg", source);
+  const long before = stitch::calibration_blocks_decoded();
+  stitch::PanoramaSourceRecord record;
+  ASSERT_EQ(PrepareSource(source, true, record), SourceCheck::kReady);
+  ASSERT_TRUE(testing_support::spoil_calibration_marker(source));
+  const ConversionRequest request{source, folder.string() + "/", 0, 0, 0, 100};
+  const ConversionOutcome outcome = ConvertCheckedPhoto(request, CheckedCalibrationOf(record));
+  EXPECT_EQ(stitch::calibration_blocks_decoded() - before, 1);
+  ASSERT_EQ(outcome.end, ConversionEnd::kConverted) << outcome.message;
+  EXPECT_EQ(outcome.outputPath, (folder / "camera_Nivaro360_0.jpg").string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(outcome.outputPath));
+  // The job on its own reads the spoilt block and refuses the photo.
+  EXPECT_NE(stitch::stitch_photo(source.c_str(), (folder / "again.jpg").c_str(), 0, 0, 0),
+            stitch::kPhotoJobDone);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
