@@ -37,18 +37,20 @@ bool read_panorama_source(const char* path, bool photo, const SourceFacts& facts
   CalibrationReading reading;
   read_calibration_block(path, CarrierKind::kMp4ThenJpeg, reading);
   record.camera_type = camera_type_of(reading);
-  if (!record.is_camera_file()) return true;
+  if (!record.is_camera_file() && !photo) return true;
 
-  // The maps read the block from the file's own carrier: the one just read,
-  // unless the type came from the other one (a photo with an MP4 box).
-  if (reading.found_in != own_carrier(photo))
+  // The maps and the photo job read the block from the file's own carrier:
+  // the one just read, unless the type came from the other one (a photo
+  // with an MP4 box).
+  if (!reading.payload_found || reading.found_in != own_carrier(photo))
     read_calibration_block(path, own_carrier(photo), reading);
-  if (reading.status == CalibrationDecodeStatus::kOk)
-    read_lens_calibration(reading.block.table, record.calibration);
   if (photo) {
     PhotoCalibration checked;
     record.photo_calibration_result = photo_calibration_of(reading, checked);
   }
+  if (!record.is_camera_file()) return true;
+  if (reading.status == CalibrationDecodeStatus::kOk)
+    read_lens_calibration(reading.block.table, record.calibration);
   if (!allocate_map(record.map_a) || !allocate_map(record.map_b)) return false;
   record.maps_result =
       build_lens_maps_from_reading(reading, photo, record.camera_type, facts.width, facts.height,

@@ -93,6 +93,11 @@ TEST_P(RecordOfSource, AgreesWithTheEntryPointsAndDeciphersOnce) {
   EXPECT_EQ(record.facts.height, c.height);
   EXPECT_EQ(record.facts.matrix_coefficients, L"BT.709");
   EXPECT_EQ(record.maps_result, c.maps_result);
+  if (c.photo) {
+    PhotoCalibration read;
+    EXPECT_EQ(record.photo_calibration_result, read_photo_calibration(path.c_str(), read))
+        << "the photo job's own answer for the block";
+  }
   *reference_a = LensMap{};
   *reference_b = LensMap{};
   const int reference = build_lens_maps(path.c_str(), c.photo, record.camera_type, c.width,
