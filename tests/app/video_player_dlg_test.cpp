@@ -303,7 +303,9 @@ TEST_F(PlayerWindow, OpensFilesWhoseNamesAreNotUtf8) {
           [&] { return window.VideoSurface().isVisible() || !dialogs.messageBoxes.empty(); }));
       EXPECT_TRUE(dialogs.messageBoxes.empty()) << dialogs.messageBoxes[0].text.toStdString();
       EXPECT_EQ(window.IsStill(), c.still);
-      if (!c.still) EXPECT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+      if (!c.still) {
+        EXPECT_TRUE(WaitUntil([&] { return window.Player().State() == Playing; }));
+      }
       EXPECT_TRUE(window.windowTitle().startsWith(
           platform::DisplayText(platform::DecodeFileName(c.name)) + QString::fromUtf8(" \u2013 ")))
           << window.windowTitle().toStdString();
