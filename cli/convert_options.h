@@ -2,10 +2,13 @@
 // The command line of nivaro-convert's conversion mode.
 #include <optional>
 #include <string>
+
+#include "stitch/view_rotation.h"
 #include <vector>
 
 struct ConvertOptions {
   int rotation = 0;        // degrees the camera was held: 0, 90, 180, 270
+  stitch::ViewAngles orient{};  // --orient YAW,PITCH,ROLL, after the rotation
   int qualitySelector = 1; // low 0, medium 1, high 2 (the converter's default is medium)
   std::string outputDirectory;  // empty: the converter's stored setting
   int startPercent = 0;  // trimmed range of a video, whole percent 0..100

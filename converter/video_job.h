@@ -18,6 +18,7 @@
 #include "converter/video_job_arguments.h"
 #include "libconvert/conversion_binding.h"
 #include "platform/auto_reset_event.h"
+#include "stitch/view_rotation.h"
 #include "stitch/calibration_reader.h"
 
 // What a job converts, copied when it is posted: later changes of the
@@ -27,6 +28,7 @@ struct VideoJobInputs {
   std::string outputDirectory;  // ends with '/'; empty: the current directory
   int quality = 1;              // 0 Low, 1 Medium, anything else High
   int rotation = 0;             // degrees the camera was held: 0, 90, 180, 270
+  stitch::ViewAngles orient{};  // the panorama's turn after the rotation (all zero: none)
   int startPercent = 0;         // the trimmed range in whole percent, 0..100
   int endPercent = 100;
   std::int64_t lengthMs = 0;    // the video's length

@@ -6,6 +6,7 @@
 #include "stitch/huge_page_allocator.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/photo_orientation.h"
+#include "stitch/view_rotation.h"
 #include "stitch/yuv_planes.h"
 
 // A camera's panorama as a table: for every output sample, where in the
@@ -74,17 +75,20 @@ struct RemapTable {
 };
 
 // The table of a dual-lens camera (frames source_width x source_height, 2:1)
-// held at orientation; output width x height (2:1, even). false for what
-// the dual-lens photo stitcher refuses. Throws std::bad_alloc.
+// held at orientation; output width x height (2:1, even), turned by orient
+// as the photo stitcher turns it (all zero: unturned). false for what the
+// dual-lens photo stitcher refuses. Throws std::bad_alloc.
 bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
                            int source_height, int width, int height,
-                           stitch::PhotoOrientation orientation, RemapTable& table);
+                           stitch::PhotoOrientation orientation, RemapTable& table,
+                           const stitch::ViewAngles& orient = {});
 
 // The table of a single-lens camera from the lens circle in frame pixels.
 // false for sizes the single-lens photo map refuses. Throws std::bad_alloc.
 bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
                              int radius, int width, int height,
-                             stitch::PhotoOrientation orientation, RemapTable& table);
+                             stitch::PhotoOrientation orientation, RemapTable& table,
+                             const stitch::ViewAngles& orient = {});
 
 // Prepares the table for source frames with these row strides (a decoder
 // keeps them for a whole stream) and the kernel that will read them; the

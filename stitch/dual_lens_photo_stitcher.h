@@ -6,6 +6,7 @@
 #include "stitch/dual_lens_photo_grids.h"
 #include "stitch/lens_calibration.h"
 #include "stitch/photo_orientation.h"
+#include "stitch/view_rotation.h"
 #include "stitch/yuv_planes.h"
 
 // The panorama of a dual-lens photo (camera type 2): the two fisheye images
@@ -25,6 +26,10 @@ struct DualLensStitcherOptions {
   int grid_spacing = kPhotoGridSpacing;
   // 1 or 2; 0 uses two when the machine has two cores.
   int threads = 0;
+  // A turn of the panorama after the orientation: the output pixel looking
+  // in direction e shows what the unturned panorama shows in direction
+  // view_rotation(orient) e. All zero: the unturned stitch.
+  ViewAngles orient{};
 };
 
 // A stitcher for sources of source_width x source_height and panoramas of

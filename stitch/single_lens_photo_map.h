@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "stitch/photo_orientation.h"
+#include "stitch/view_rotation.h"
 
 // The panorama of a single-lens photo (camera type 1): for every output
 // pixel a fixed-point position in the fisheye photo, then bilinear luma and
@@ -30,7 +31,7 @@ inline constexpr int kMaxPhotoSide = 65535;
 // 1 .. kMaxPhotoSide.
 bool build_single_lens_photo_map(int width, int height, int centre_x, int centre_y, int radius,
                                  FixedMapPoint* map, int columns, int rows,
-                                 PhotoOrientation orientation);
+                                 PhotoOrientation orientation, const ViewAngles& orient = {});
 
 // Writes the whole columns x rows panorama into destination (packed planar
 // YUV 4:2:0) from source (packed planar YUV 4:2:0 of width x height) through
@@ -49,6 +50,6 @@ bool remap_single_lens_photo(const std::uint8_t* source, int width, int height,
 bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int height,
                                   int centre_x, int centre_y, int radius,
                                   std::uint8_t* destination, int columns, int rows,
-                                  PhotoOrientation orientation);
+                                  PhotoOrientation orientation, const ViewAngles& orient = {});
 
 }  // namespace stitch

@@ -59,7 +59,7 @@ TEST(ViewRotation, EachAngleTurnsTheWayItsNameSays) {
       // first would give backward.
       {{90, 0, 90}, {0, 1, 0}, {0, 0, 1}},
       // Pitch before yaw: Pitch(90) keeps the view's right, Yaw(90) takes
-      // it backward; yaw first would take it up.
+      // it backward; yaw first would take it down.
       {{90, 90, 0}, {0, 1, 0}, {-1, 0, 0}},
       {{90, 90, 0}, {1, 0, 0}, {0, 0, 1}},
   };
