@@ -80,15 +80,22 @@ struct RemapTable {
 // dual-lens photo stitcher refuses. Throws std::bad_alloc.
 bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
                            int source_height, int width, int height,
-                           stitch::PhotoOrientation orientation, RemapTable& table,
-                           const stitch::ViewAngles& orient = {});
+                           stitch::PhotoOrientation orientation, RemapTable& table);
+bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
+                           int source_height, int width, int height,
+                           stitch::PhotoOrientation orientation,
+                           const stitch::ViewAngles& orient, RemapTable& table);
 
 // The table of a single-lens camera from the lens circle in frame pixels.
 // false for sizes the single-lens photo map refuses. Throws std::bad_alloc.
 bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
                              int radius, int width, int height,
-                             stitch::PhotoOrientation orientation, RemapTable& table,
-                             const stitch::ViewAngles& orient = {});
+                             stitch::PhotoOrientation orientation, RemapTable& table);
+// The same turned by orient (all zero: unturned).
+bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
+                             int radius, int width, int height,
+                             stitch::PhotoOrientation orientation,
+                             const stitch::ViewAngles& orient, RemapTable& table);
 
 // Prepares the table for source frames with these row strides (a decoder
 // keeps them for a whole stream) and the kernel that will read them; the

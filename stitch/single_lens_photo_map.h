@@ -31,7 +31,13 @@ inline constexpr int kMaxPhotoSide = 65535;
 // 1 .. kMaxPhotoSide.
 bool build_single_lens_photo_map(int width, int height, int centre_x, int centre_y, int radius,
                                  FixedMapPoint* map, int columns, int rows,
-                                 PhotoOrientation orientation, const ViewAngles& orient = {});
+                                 PhotoOrientation orientation);
+// The same, turned by orient after the orientation (see view_rotation.h):
+// the output pixel looking in direction e shows what the unturned panorama
+// shows in direction view_rotation(orient) e.
+bool build_single_lens_photo_map(int width, int height, int centre_x, int centre_y, int radius,
+                                 FixedMapPoint* map, int columns, int rows,
+                                 PhotoOrientation orientation, const ViewAngles& orient);
 
 // Writes the whole columns x rows panorama into destination (packed planar
 // YUV 4:2:0) from source (packed planar YUV 4:2:0 of width x height) through
@@ -50,6 +56,10 @@ bool remap_single_lens_photo(const std::uint8_t* source, int width, int height,
 bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int height,
                                   int centre_x, int centre_y, int radius,
                                   std::uint8_t* destination, int columns, int rows,
-                                  PhotoOrientation orientation, const ViewAngles& orient = {});
+                                  PhotoOrientation orientation);
+bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int height,
+                                  int centre_x, int centre_y, int radius,
+                                  std::uint8_t* destination, int columns, int rows,
+                                  PhotoOrientation orientation, const ViewAngles& orient);
 
 }  // namespace stitch
