@@ -8,7 +8,6 @@
 
 struct ConvertOptions {
   int rotation = 0;        // degrees the camera was held: 0, 90, 180, 270
-  stitch::ViewAngles orient{};  // --orient YAW,PITCH,ROLL, after the rotation
   int qualitySelector = 1; // low 0, medium 1, high 2 (the converter's default is medium)
   std::string outputDirectory;  // empty: the converter's stored setting
   int startPercent = 0;  // trimmed range of a video, whole percent 0..100
@@ -16,6 +15,7 @@ struct ConvertOptions {
   int jobs = 0;              // files converted at once; 0: one for every two processors
   bool showProgress = true;  // --no-progress turns the progress display off
   std::vector<std::string> files;
+  stitch::ViewAngles orient{};  // --orient YAW,PITCH,ROLL, after the rotation
 };
 
 // Parses argv[first..argc-1]: options may stand anywhere, "--" makes every

@@ -15,10 +15,10 @@ struct ConversionRequest {
   std::string sourcePath;       // narrow (UTF-8)
   std::string outputDirectory;  // ends with '/'; empty: the current directory
   int rotation = 0;             // degrees the camera was held: 0, 90, 180, 270
-  stitch::ViewAngles orient{};  // the panorama's turn after the rotation (all zero: none)
   int quality = 1;              // 0 low, 1 medium, anything else high
   int startPercent = 0;         // a video's trimmed range, whole percent 0..100
   int endPercent = 100;
+  stitch::ViewAngles orient{};  // the panorama's turn after the rotation (all zero: none)
 };
 
 enum class ConversionEnd {

@@ -28,7 +28,6 @@ struct VideoJobInputs {
   std::string outputDirectory;  // ends with '/'; empty: the current directory
   int quality = 1;              // 0 Low, 1 Medium, anything else High
   int rotation = 0;             // degrees the camera was held: 0, 90, 180, 270
-  stitch::ViewAngles orient{};  // the panorama's turn after the rotation (all zero: none)
   int startPercent = 0;         // the trimmed range in whole percent, 0..100
   int endPercent = 100;
   std::int64_t lengthMs = 0;    // the video's length
@@ -37,6 +36,7 @@ struct VideoJobInputs {
   // the library so that it does not decipher the block again; camera type
   // 0: none, the library reads the block itself.
   stitch::CameraCalibration calibration{};
+  stitch::ViewAngles orient{};  // the panorama's turn after the rotation (all zero: none)
 };
 
 enum class VideoJobEnd { kConverted, kFailed, kStopped };
