@@ -55,7 +55,7 @@ TEST_F(CameraSimulator, HelpDescribesTheCommandLine) {
   for (const char* option :
        {"--kind", "--media", "--output", "--size", "--duration", "--fps", "--scene", "--centre",
         "--radius", "--fov", "--curve", "--lens1", "--lens2", "--scale-base", "--seam",
-        "--seam-file", "--probe", "NIVARO_CALIBRATION_KEY"})
+        "--seam-file", "--probe", "--pose", "NIVARO_CALIBRATION_KEY"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
 }
 
@@ -83,6 +83,65 @@ TEST_F(CameraSimulator, RefusesBadCommandLinesWithUsageStatus) {
     EXPECT_NE(result.output.find("Try --help"), std::string::npos) << arguments;
   }
   EXPECT_TRUE(folder_is_empty());
+}
+
+// A pose is three finite numbers; anything else is refused by name.
+TEST_F(CameraSimulator, RefusesMalformedPoses) {
+  const std::string out = " --output " + quoted(path("x.jpg"));
+  for (const char* pose : {"1,2", "1,2,3,4", "1,,3", "1,2,3,", ",1,2", "a,b,c", "1,2,nan",
+                           "inf,0,0", "1;2;3", "1e999,0,0", ""}) {
+    const ProgramRun result =
+        run("--kind dual --media photo --size 320x160 --pose " + quoted(pose) + out);
+    EXPECT_EQ(result.status, 2) << pose << "\n" << result.output;
+    EXPECT_NE(result.output.find("bad value for --pose"), std::string::npos)
+        << pose << "\n" << result.output;
+  }
+  EXPECT_TRUE(folder_is_empty());
+  // Any finite angles, beyond a turn and negative, are taken.
+  const ProgramRun wide = run("--kind dual --media photo --size 320x160 --pose 400,-95,+7.5e1" + out);
+  EXPECT_EQ(wide.status, 0) << wide.output;
+}
+
+// Without angles and at 0,0,0 the camera is the level one, to the byte, for
+// every output: photos and videos of both kinds, the scene truth and the
+// coverage mask; a pose changes the camera's pictures and mask but never the
+// truth, which stays the upright scene.
+TEST_F(CameraSimulator, LevelPoseChangesNothingAndAPoseOnlyTheCamera) {
+  struct Output {
+    const char* name;
+    const char* arguments;
+  };
+  const Output outputs[] = {
+      {"dual.jpg", "--kind dual --media photo --size 640x320 --seam 6"},
+      {"single.jpg", "--kind single --media photo --size 640x480 --orientation 90"},
+      {"dual.mp4", "--kind dual --media video --size 320x160 --duration 0.2 --fps 10 --qp 20"},
+      {"single.mp4", "--kind single --media video --size 320x240 --duration 0.2 --fps 10 --qp 20"},
+      {"truth.ppm", "--kind dual --fov 170 --media panorama --size 360x180 --coverage MASK"},
+      {"truth_single.ppm", "--kind single --media panorama --size 360x180 --coverage MASK"}};
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.name);
+    std::string arguments = output.arguments;
+    const auto made = [&](const std::string& prefix, const std::string& pose) {
+      std::string line = arguments;
+      const std::size_t mask = line.find("MASK");
+      if (mask != std::string::npos)
+        line.replace(mask, 4, quoted(path(prefix + output.name + ".pgm")));
+      const ProgramRun result = run(line + pose + " --output " + quoted(path(prefix + output.name)));
+      EXPECT_EQ(result.status, 0) << result.output;
+      return read_text(path(prefix + output.name));
+    };
+    const std::string level = made("level_", "");
+    EXPECT_EQ(made("zero_", " --pose 0,0,0"), level);
+    EXPECT_EQ(made("negative_zero_", " --pose -0,-0,-0"), level);
+    const std::string posed = made("posed_", " --pose 30,-12,7");
+    const bool panorama = arguments.find("panorama") != std::string::npos;
+    EXPECT_EQ(posed == level, panorama);
+    if (panorama) {
+      const std::string level_mask = read_text(path(std::string("level_") + output.name + ".pgm"));
+      EXPECT_EQ(read_text(path(std::string("zero_") + output.name + ".pgm")), level_mask);
+      EXPECT_NE(read_text(path(std::string("posed_") + output.name + ".pgm")), level_mask);
+    }
+  }
 }
 
 TEST_F(CameraSimulator, RefusesAKeyOfTheWrongLengthWithoutShowingIt) {

@@ -36,6 +36,7 @@ CameraModel::CameraModel(const CalibrationValues& values, int width, int height,
                          CameraPose pose)
     : dual_(values.kind == CameraKind::kDualLens),
       pose_(pose),
+      turn_(pose.angles),
       width_(width),
       height_(height),
       curve_(dual_ ? values.curve_selector : 0),
@@ -154,11 +155,11 @@ WorldDirection CameraModel::to_world(int lens, LensDirection d) const {
   if (!dual_) {
     // Looking up: the image turns with the panorama's longitude -lon - pi.
     const double longitude = -d.lon - kPi;
-    return turn_to_pose(
+    return camera_to_world(
         {std::sin(d.pol) * std::cos(longitude), std::sin(d.pol) * std::sin(longitude), axial});
   }
-  if (lens == 0) return turn_to_pose({axial, across, -down});
-  return turn_to_pose({-axial, -across, -down});
+  if (lens == 0) return camera_to_world({axial, across, -down});
+  return camera_to_world({-axial, -across, -down});
 }
 
 // The camera's own frame (as held at orientation 0) into the scene. Upside
@@ -188,6 +189,17 @@ WorldDirection CameraModel::turn_from_pose(WorldDirection w) const {
   }
 }
 
+// A level pose leaves the orientation's exact turn alone, so that output
+// without angles stays the same to the last bit.
+WorldDirection CameraModel::camera_to_world(WorldDirection camera) const {
+  const WorldDirection held = turn_to_pose(camera);
+  return is_level(pose_.angles) ? held : turn_.apply_inverse(held);
+}
+
+WorldDirection CameraModel::world_to_camera(WorldDirection world) const {
+  return turn_from_pose(is_level(pose_.angles) ? world : turn_.apply(world));
+}
+
 // The inverse of to_world before the pose: the lens direction of a
 // direction in the camera's frame.
 LensDirection CameraModel::lens_direction(int lens, WorldDirection c) const {
@@ -204,7 +216,7 @@ LensDirection CameraModel::lens_direction(int lens, WorldDirection c) const {
 
 bool CameraModel::covers(const WorldDirection& direction, double margin,
                          double margin_degrees) const {
-  const WorldDirection camera = turn_from_pose(direction);
+  const WorldDirection camera = world_to_camera(direction);
   for (int lens = 0; lens < lens_count(); ++lens) {
     const LensDirection seen = lens_direction(lens, camera);
     if (seen.pol > lenses_[lens].max_pol - margin_degrees * kDegree) continue;

@@ -1,7 +1,9 @@
 #pragma once
 #include "calibration_values.h"
 #include "lens_optics.h"
+#include "pose_angles.h"
 #include "seam_warp.h"
+#include "world_direction.h"
 
 // Where each lens of a simulated camera puts a direction in the recorded
 // frame, and which direction each pixel of the frame sees. The frame
@@ -13,14 +15,6 @@ namespace camera_sim {
 struct FramePoint {
   double x;
   double y;
-};
-
-// A unit vector in the scene: forward, right, up. A dual-lens camera's lens 1
-// looks forward, lens 2 backward; a single-lens camera looks up.
-struct WorldDirection {
-  double forward;
-  double right;
-  double up;
 };
 
 // How the camera was held: 0 (as built), 90, 180 or 270 degrees. Each is a
@@ -38,9 +32,13 @@ inline bool is_camera_orientation(int degrees) {
 // the dual-lens radius profile by the corrected longitude.
 enum class LensGeometry { kViewer, kConverter };
 
+// The orientation turns the camera first; the angles then turn it so that
+// the converter's unturned panorama at direction d shows the scene at
+// Turn(angles)^-1 * d, which the converter's turn by the same angles undoes.
 struct CameraPose {
   int orientation = 0;
   LensGeometry geometry = LensGeometry::kViewer;
+  PoseAngles angles;
 };
 
 class CameraModel {
@@ -70,11 +68,15 @@ class CameraModel {
   double profile_at(int lens, LensDirection direction, LensDirection seen) const;
   WorldDirection turn_to_pose(WorldDirection camera) const;
   WorldDirection turn_from_pose(WorldDirection world) const;
+  // The orientation's turn, then the angles' (and back).
+  WorldDirection camera_to_world(WorldDirection camera) const;
+  WorldDirection world_to_camera(WorldDirection world) const;
   LensDirection lens_direction(int lens, WorldDirection camera) const;
   bool solve_seam_lens(FramePoint point, LensDirection& direction) const;
 
   bool dual_ = false;
   CameraPose pose_;
+  PoseTurn turn_;
   int width_ = 0;
   int height_ = 0;
   LensCurveModel curve_;

@@ -53,6 +53,13 @@ Frame:
                           lens 1 looks down or up, a single-lens camera's
                           lens looks forward); the converter's stitcher at
                           the same orientation makes the scene upright again
+  --pose YAW,PITCH,ROLL   how far the camera is turned after --orientation,
+                          in degrees (any finite values, default 0,0,0): the
+                          converter at the same orientation, turning the
+                          panorama by the same three angles (yaw to the
+                          right, pitch up, roll clockwise, roll first),
+                          makes the scene upright again; the scene truth and
+                          coverage mask stay those of the upright scene
   --lens-geometry viewer|converter
                           whose reading of the calibration the picture
                           follows (default viewer): the viewer's single-lens
@@ -151,6 +158,21 @@ bool parse_floats(const std::string& text, std::vector<float>& values, std::size
     values.push_back(static_cast<float>(value));
   }
   return values.size() == count;
+}
+
+// Three comma-separated finite numbers, nothing else.
+bool parse_pose(const std::string& text, PoseAngles& angles) {
+  double values[3] = {};
+  std::size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t comma = i < 2 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos ||
+        !parse_double(text.substr(start, comma - start), -1e300, 1e300, values[i]))
+      return false;
+    start = comma + 1;
+  }
+  angles = {values[0], values[1], values[2]};
+  return true;
 }
 
 bool parse_size(const std::string& text, int& width, int& height) {
@@ -261,6 +283,8 @@ ParseResult parse_options(int argc, char** argv, SimulatorOptions& o, std::strin
       ok = parse_int(value, 0, 51, o.video.qp);
     } else if (option == "--orientation") {
       ok = parse_int(value, 0, 270, o.pose.orientation) && is_camera_orientation(o.pose.orientation);
+    } else if (option == "--pose") {
+      ok = parse_pose(value, o.pose.angles);
     } else if (option == "--lens-geometry") {
       ok = value == "viewer" || value == "converter";
       o.pose.geometry = value == "converter" ? LensGeometry::kConverter : LensGeometry::kViewer;
