@@ -34,7 +34,12 @@ bool build_single_lens_photo_map(int width, int height, int centre_x, int centre
                                  PhotoOrientation orientation);
 // The same, turned by orient after the orientation (see view_rotation.h):
 // the output pixel looking in direction e shows what the unturned panorama
-// shows in direction view_rotation(orient) e.
+// shows in direction view_rotation(orient) e, worked out from the photo in
+// one map. Column j, row r look along yaw (j - columns / 2) x 360 / columns
+// and pitch 90 - r x 360 / columns degrees (panorama_direction's pixels
+// when rows is columns / 2). The positions agree with the unturned map's to
+// within their rounding (a few 1/256 pixel); all angles zero gives exactly
+// the unturned map.
 bool build_single_lens_photo_map(int width, int height, int centre_x, int centre_y, int radius,
                                  FixedMapPoint* map, int columns, int rows,
                                  PhotoOrientation orientation, const ViewAngles& orient);
@@ -57,6 +62,8 @@ bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int hei
                                   int centre_x, int centre_y, int radius,
                                   std::uint8_t* destination, int columns, int rows,
                                   PhotoOrientation orientation);
+// The same turned by orient, as the turned build_single_lens_photo_map maps
+// it; all angles zero gives exactly the unturned panorama.
 bool remap_single_lens_photo_rows(const std::uint8_t* source, int width, int height,
                                   int centre_x, int centre_y, int radius,
                                   std::uint8_t* destination, int columns, int rows,
