@@ -82,11 +82,7 @@ void set_strip_angles(DualLensPhotoGeometry& g) {
 // Direction of strip pixel (k, j) in its lens's frame, side by side: a
 // column is a longitude around the panorama's vertical, a row a latitude;
 // lon is measured around the lens axis in the image plane.
-LensDirection side_by_side_direction(const DualLensPhotoGeometry& g, int k, int j) {
-  const double sin_a = g.column_sin[static_cast<std::size_t>(j)];
-  const double cos_a = g.column_cos[static_cast<std::size_t>(j)];
-  const double u = g.row_sin[static_cast<std::size_t>(k)];
-  const double cos_m = g.row_cos[static_cast<std::size_t>(k)];
+LensDirection side_by_side_direction(double sin_a, double cos_a, double u, double cos_m) {
   const double rr = u * sin_a;
   const double pol = std::acos(u * cos_a);
   double lon = std::asin(cos_m / std::sqrt(cos_m * cos_m + rr * rr));
@@ -96,6 +92,23 @@ LensDirection side_by_side_direction(const DualLensPhotoGeometry& g, int k, int 
     lon += kTwoPi;
   if (lon >= kPi) lon -= kTwoPi;
   return {pol, lon};
+}
+
+LensDirection side_by_side_direction(const DualLensPhotoGeometry& g, int k, int j) {
+  return side_by_side_direction(g.column_sin[static_cast<std::size_t>(j)],
+                                g.column_cos[static_cast<std::size_t>(j)],
+                                g.row_sin[static_cast<std::size_t>(k)],
+                                g.row_cos[static_cast<std::size_t>(k)]);
+}
+
+// The same at a fractional upright strip point, the sines and cosines held
+// off zero as the tables hold them.
+LensDirection side_by_side_direction(const DualLensPhotoGeometry& g, double k, double j) {
+  const double step = kPi / g.strip_rows;
+  const double a = -(g.strip_columns * step / 2.0) + j * step;
+  const double m = kPi - k * step;
+  return side_by_side_direction(std::sin(a), keep_nonzero_away_from_zero(std::cos(a)),
+                                keep_away_from_zero(std::sin(m)), std::cos(m));
 }
 
 // The profile factor of the output column nearest to the longitude.
@@ -109,11 +122,35 @@ float side_by_side_factor(const DualLensPhotoGeometry& g, double lon) {
 
 // Stacked: rows are polar angles from the lens's own pole, columns
 // longitudes. Lens 2's rows continue the pole-to-pole grid towards its pole.
-LensDirection stacked_direction(const DualLensPhotoGeometry& g, int lens, int k, int j) {
+// Whole indices are exact in double, so whole and fractional points share it.
+LensDirection stacked_direction(const DualLensPhotoGeometry& g, int lens, double k, double j) {
   const double step = kTwoPi / g.strip_columns;
   if (lens == kLens1) return {k * step, -j * step};
-  const int output_row = g.strip_columns / 2 - g.strip_rows + k;
+  const double output_row = (g.strip_columns / 2 - g.strip_rows) + k;
   return {kPi - output_row * step, -kPi + j * step};
+}
+
+// Stacked, column j reads the profile factor of its output column (the
+// nearest one for a fractional column); column count is column 0 again, a
+// full turn on.
+float stacked_factor(const DualLensPhotoGeometry& g, double j) {
+  const int count = g.strip_columns;
+  const int column = truncate_to_int(j + 0.5) % count;
+  return g.profile[static_cast<std::size_t>(column < 0 ? column + count : column)];
+}
+
+// The position of a lens direction of upright strip column j: lens 2's seam
+// correction, the radius profile and the lens curve.
+LensImagePosition position_of_direction(const DualLensPhotoGeometry& g, int lens,
+                                        LensDirection direction, double j) {
+  if (lens == kLens2 && g.seam_corrected) direction = apply_seam_correction(g.seam, direction);
+  const float factor =
+      g.side_by_side() ? side_by_side_factor(g, direction.lon) : stacked_factor(g, j);
+  const DualLensPhotoLens& l = g.lenses[lens];
+  const double rho =
+      lens_curve_radius(g.curve, direction.pol, l.focal) * static_cast<double>(factor);
+  return {std::cos(direction.lon) * rho + l.map_centre_x,
+          std::sin(direction.lon) * rho + l.map_centre_y};
 }
 
 // A slope change of the profile, per column, far above the rounding noise
@@ -125,6 +162,9 @@ constexpr float kProfileBend = 2e-6f;
 // i - count / 2) to count - i; count - 1 - i would move the whole panorama
 // by a pixel.
 int upright_index(const DualLensPhotoGeometry& g, int index, int count) {
+  return g.turned() ? count - index : index;
+}
+double upright_index(const DualLensPhotoGeometry& g, double index, int count) {
   return g.turned() ? count - index : index;
 }
 
@@ -172,23 +212,43 @@ LensImagePosition dual_lens_photo_position(const DualLensPhotoGeometry& g, int l
                                            int column) {
   const int k = upright_index(g, row, g.strip_rows);
   const int j = upright_index(g, column, g.strip_columns);
-  LensDirection direction{};
-  float factor = 0.0f;
-  if (g.side_by_side()) {
-    direction = side_by_side_direction(g, k, j);
-    if (lens == kLens2 && g.seam_corrected) direction = apply_seam_correction(g.seam, direction);
-    factor = side_by_side_factor(g, direction.lon);
-  } else {
-    direction = stacked_direction(g, lens, k, j);
-    if (lens == kLens2 && g.seam_corrected) direction = apply_seam_correction(g.seam, direction);
-    // Column count is column 0 again, a full turn on.
-    factor = g.profile[static_cast<std::size_t>(j % g.strip_columns)];
+  const LensDirection direction =
+      g.side_by_side() ? side_by_side_direction(g, k, j) : stacked_direction(g, lens, k, j);
+  return position_of_direction(g, lens, direction, j);
+}
+
+LensImagePosition dual_lens_photo_position_at(const DualLensPhotoGeometry& g, int lens,
+                                              double row, double column) {
+  const double k = upright_index(g, row, g.strip_rows);
+  const double j = upright_index(g, column, g.strip_columns);
+  const LensDirection direction =
+      g.side_by_side() ? side_by_side_direction(g, k, j) : stacked_direction(g, lens, k, j);
+  return position_of_direction(g, lens, direction, j);
+}
+
+LensImagePosition dual_lens_photo_position_towards(const DualLensPhotoGeometry& g, int lens,
+                                                   double forward, double right, double up) {
+  // A strip column's angle a is the yaw from the lens's axis (lens 2 looks
+  // back), a row's angle m is a quarter turn plus the pitch; a half-turned
+  // strip reads a at -a and m at pi - m. Straight up or down, yaw 0.
+  const double horizontal = std::sqrt(forward * forward + right * right);
+  double sin_a = horizontal > 0.0 ? right / horizontal : 0.0;
+  double cos_a = horizontal > 0.0 ? forward / horizontal : 1.0;
+  if (lens == kLens2) {
+    sin_a = -sin_a;
+    cos_a = -cos_a;
   }
-  const DualLensPhotoLens& l = g.lenses[lens];
-  const double rho =
-      lens_curve_radius(g.curve, direction.pol, l.focal) * static_cast<double>(factor);
-  return {std::cos(direction.lon) * rho + l.map_centre_x,
-          std::sin(direction.lon) * rho + l.map_centre_y};
+  // On the horizon, the cosine the strip's middle row has (cos(pi / 2), not
+  // 0): the formula's longitude is 0 / 0 on a lens axis otherwise.
+  double cos_m = up == 0.0 ? std::cos(kPi / 2.0) : -up;
+  if (g.turned()) {
+    sin_a = -sin_a;
+    cos_m = -cos_m;
+  }
+  const LensDirection direction =
+      side_by_side_direction(sin_a, keep_nonzero_away_from_zero(cos_a),
+                             keep_away_from_zero(horizontal), cos_m);
+  return position_of_direction(g, lens, direction, 0.0);
 }
 
 MapPoint clamp_to_lens_image(const DualLensPhotoGeometry& g, LensImagePosition position) {

@@ -98,6 +98,20 @@ struct LensImagePosition {
 LensImagePosition dual_lens_photo_position(const DualLensPhotoGeometry& geometry, int lens,
                                            int row, int column);
 
+// The same formula at a fractional strip point (stored order): row in
+// [0, strip_rows], column any; whole numbers give dual_lens_photo_position.
+// For reads between the strip's pixels (a turned panorama).
+LensImagePosition dual_lens_photo_position_at(const DualLensPhotoGeometry& geometry, int lens,
+                                              double row, double column);
+
+// Side by side, the same formula at the strip point that looks in
+// direction (forward, right, up) of the unturned panorama (a unit vector),
+// its strip angles taken from the direction itself rather than from sines
+// of the point's indices.
+LensImagePosition dual_lens_photo_position_towards(const DualLensPhotoGeometry& geometry,
+                                                   int lens, double forward, double right,
+                                                   double up);
+
 // The position as the map stores it: clamped, single precision.
 MapPoint clamp_to_lens_image(const DualLensPhotoGeometry& geometry, LensImagePosition position);
 

@@ -12,6 +12,7 @@
 #include "stitch/dual_lens_photo_map.h"
 #include "stitch/parallel_rows.h"
 #include "stitch/photo_map_grid.h"
+#include "stitch/turned_dual_lens_reads.h"
 
 namespace stitch {
 namespace {
@@ -34,6 +35,11 @@ struct DualLensPhotoStitcher {
   int stacked_row_shift[2] = {0, 0};
   int threads = 1;
   GridRow rows[kMaxRowThreads][2];     // per thread, per lens
+  // A turned panorama reads through these instead of the strips' grids.
+  bool turned = false;
+  TurnedDualLensReads turned_reads;
+  std::vector<std::uint8_t> weights[kMaxRowThreads];  // per thread, one row's
+  std::vector<TurnedRun> weight_runs[kMaxRowThreads];
 };
 
 namespace {
@@ -174,6 +180,20 @@ struct LumaLine {
   void black(int begin, int end) const {
     std::memset(y + begin, kBlackLuma, static_cast<std::size_t>(end - begin));
   }
+  // Both lenses over `count` pixels from `at` (their own columns), each
+  // mixed by its own lens-2 weight.
+  void fade_each(const LensLine& from, const LensLine& to, int at, int count,
+                 const std::uint8_t* weights) const {
+    std::uint8_t other[kChunk];
+    for (int done = 0; done < count; done += kChunk) {
+      const int n = count - done < kChunk ? count - done : kChunk;
+      std::uint8_t* mixed = y + at + done;
+      from.luma(at + done, n, mixed);
+      to.luma(at + done, n, other);
+      for (int i = 0; i < n; ++i)
+        mixed[i] = cross_fade(mixed[i], other[i], weights[done + i], kTurnedFadeSteps);
+    }
+  }
 };
 
 struct ChromaLine {
@@ -201,6 +221,21 @@ struct ChromaLine {
   void black(int begin, int end) const {
     std::memset(u + begin, kNeutralChroma, static_cast<std::size_t>(end - begin));
     std::memset(v + begin, kNeutralChroma, static_cast<std::size_t>(end - begin));
+  }
+  void fade_each(const LensLine& from, const LensLine& to, int at, int count,
+                 const std::uint8_t* weights) const {
+    std::uint8_t other_u[kChunk], other_v[kChunk];
+    for (int done = 0; done < count; done += kChunk) {
+      const int n = count - done < kChunk ? count - done : kChunk;
+      std::uint8_t* mixed_u = u + at + done;
+      std::uint8_t* mixed_v = v + at + done;
+      from.chroma(at + done, n, mixed_u, mixed_v);
+      to.chroma(at + done, n, other_u, other_v);
+      for (int i = 0; i < n; ++i) {
+        mixed_u[i] = cross_fade(mixed_u[i], other_u[i], weights[done + i], kTurnedFadeSteps);
+        mixed_v[i] = cross_fade(mixed_v[i], other_v[i], weights[done + i], kTurnedFadeSteps);
+      }
+    }
   }
 };
 
@@ -232,6 +267,46 @@ void compose_stacked_line(const LayoutRun& run, int t, int columns, const LensLi
     out.read(lines[run.lens], 0, columns, 0);
   else
     out.fade(lines[run.lens], 0, lines[run.fade_lens], 0, columns, 0, {t, 0, run.fade_width});
+}
+
+bool mixed_weight(std::uint8_t weight) {
+  return weight != 0 && weight != kTurnedFadeSteps && weight != kTurnedBlack;
+}
+
+// Samples [begin, end) of a turned line, all of one weight: one lens's
+// reads, black, or both lenses mixed.
+template <typename Line>
+void compose_weight(std::uint8_t weight, int begin, int end, const std::uint8_t* weights,
+                    const LensLine lines[2], const Line& out) {
+  if (weight == kTurnedBlack)
+    out.black(begin, end);
+  else if (mixed_weight(weight))
+    out.fade_each(lines[kLens1], lines[kLens2], begin, end - begin, weights + begin);
+  else
+    out.read(lines[weight == 0 ? kLens1 : kLens2], begin, end - begin, begin);
+}
+
+// A turned line: runs of one weight read one lens (or are black); in runs
+// weighed sample by sample, stretches of cross-fades read both. Every
+// output column reads the grids' column of its own number.
+template <typename Line>
+void compose_weighted_line(const TurnedRun* runs, int count, const std::uint8_t* weights,
+                           const LensLine lines[2], const Line& out) {
+  for (int k = 0; k < count; ++k) {
+    const TurnedRun& run = runs[k];
+    if (run.weight != kTurnedEachOwn) {
+      compose_weight(run.weight, run.begin, run.end, weights, lines, out);
+      continue;
+    }
+    for (int begin = run.begin; begin < run.end;) {
+      const std::uint8_t weight = weights[begin];
+      const bool mixed = mixed_weight(weight);
+      int end = begin + 1;
+      while (end < run.end && (mixed ? mixed_weight(weights[end]) : weights[end] == weight)) ++end;
+      compose_weight(weight, begin, end, weights, lines, out);
+      begin = end;
+    }
+  }
 }
 
 const LayoutRun& run_at(const std::vector<LayoutRun>& runs, int pixel) {
@@ -278,6 +353,19 @@ class FrameComposer {
   void compose(int row, int scale, const std::vector<LayoutRun>& runs, int thread,
                const Line& out) {
     LensLine lines[2]{};
+    if (s_.turned) {
+      const TurnedPlane plane = scale == 1 ? TurnedPlane::kLuma : TurnedPlane::kChroma;
+      std::uint8_t* weights = s_.weights[thread].data();
+      TurnedRun* weight_runs = s_.weight_runs[thread].data();
+      const int count = turned_row_runs(s_.turned_reads, plane, row, weights, weight_runs);
+      // An odd-height panorama's last chroma row looks where its one luma
+      // row does.
+      const int luma_row = std::min(row * scale, g_.output_height - 1);
+      for (int lens = 0; lens < 2; ++lens)
+        lines[lens] = line(s_.turned_reads.grids[lens], lens, luma_row, scale, thread);
+      compose_weighted_line(weight_runs, count, weights, lines, out);
+      return;
+    }
     if (g_.side_by_side()) {
       for (int lens = 0; lens < 2; ++lens)
         if (!s_.grids[lens].empty()) lines[lens] = line(lens, row * scale, scale, thread);
@@ -295,7 +383,10 @@ class FrameComposer {
   }
 
   LensLine line(int lens, int strip_row, int scale, int thread) {
-    const PhotoMapGrid& grid = s_.grids[lens];
+    return line(s_.grids[lens], lens, strip_row, scale, thread);
+  }
+
+  LensLine line(const PhotoMapGrid& grid, int lens, int strip_row, int scale, int thread) {
     GridRow& row = s_.rows[thread][lens];
     grid.interpolate_row(strip_row, row);
     return {grid.columns().cell.data(),
@@ -320,6 +411,19 @@ void build_grids(DualLensPhotoStitcher& s, int spacing) {
                               s.grids);
   for (int lens = 0; lens < 2; ++lens)
     for (auto& thread_rows : s.rows) s.grids[lens].prepare_row(thread_rows[lens]);
+}
+
+// The turned reads in place of the strips' grids, and a row of weights per
+// thread.
+void build_turned_reads(DualLensPhotoStitcher& s, int spacing, const ViewAngles& orient) {
+  build_turned_dual_lens_reads(s.geometry, s.luma_runs, s.chroma_runs, orient, spacing, s.threads,
+                               s.turned_reads);
+  s.turned = true;
+  for (int lens = 0; lens < 2; ++lens)
+    for (auto& thread_rows : s.rows) s.turned_reads.grids[lens].prepare_row(thread_rows[lens]);
+  for (auto& weights : s.weights) weights.resize(static_cast<std::size_t>(s.geometry.output_width));
+  for (auto& runs : s.weight_runs)
+    runs.resize(static_cast<std::size_t>(turned_runs_per_row(s.turned_reads)));
 }
 
 bool make_layouts(DualLensPhotoStitcher& s) {
@@ -371,7 +475,10 @@ DualLensPhotoStitcher* create_dual_lens_stitcher(const DualLensCalibration* cali
         !make_layouts(*stitcher))
       return nullptr;
     stitcher->threads = options.threads == 0 ? row_thread_count() : options.threads;
-    build_grids(*stitcher, options.grid_spacing);
+    if (turns(options.orient))
+      build_turned_reads(*stitcher, options.grid_spacing, options.orient);
+    else
+      build_grids(*stitcher, options.grid_spacing);
     return stitcher.release();
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -429,6 +536,12 @@ int dual_lens_source_rows_read(const DualLensPhotoStitcher* stitcher, int first_
     if (lens != kNoLens) lowest = std::max(lowest, stitcher->grids[lens].lowest_read(strip_row));
   };
   for (int row = first_row; row < first_row + rows; ++row) {
+    if (stitcher->turned) {
+      // Chroma rows read the grids' rows of their block's top luma row.
+      for (int lens = 0; lens < 2; ++lens)
+        lowest = std::max(lowest, turned_lowest_read(stitcher->turned_reads, lens, row));
+      continue;
+    }
     if (g.side_by_side()) {
       // Every output row reads the strip row of its own number (chroma rows
       // the even ones among them).
@@ -467,6 +580,9 @@ std::size_t dual_lens_stitcher_memory(const DualLensPhotoStitcher* stitcher) {
                       (stitcher->luma_runs.capacity() + stitcher->chroma_runs.capacity()) *
                           sizeof(LayoutRun);
   for (const PhotoMapGrid& grid : stitcher->grids) bytes += grid.memory_bytes() - sizeof(grid);
+  bytes += turned_dual_lens_reads_bytes(stitcher->turned_reads) - sizeof(stitcher->turned_reads);
+  for (const auto& weights : stitcher->weights) bytes += weights.capacity();
+  for (const auto& runs : stitcher->weight_runs) bytes += runs.capacity() * sizeof(TurnedRun);
   for (const auto& thread_rows : stitcher->rows)
     for (const GridRow& row : thread_rows)
       bytes += (row.value.capacity() + row.step.capacity()) * sizeof(MapPoint);
