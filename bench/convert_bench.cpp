@@ -1,5 +1,5 @@
 // The video converter measured against ffmpeg's own pipelines:
-//   convert_bench [--stitch-only] [--column Low|Medium|High] VIDEO...
+//   convert_bench [--stitch-only] [--column Low|Medium|High] [--orient YAW,PITCH,ROLL] VIDEO...
 // For each dual-lens camera video and each quality column: nivaro-convert's
 // way with a video (ConvertOneFile: the converter's check, naming and video
 // job, its argument vector through libconvert.so); ffmpeg decoding and encoding alone with the same x264
@@ -16,7 +16,8 @@
 // Prints a markdown table. Before it, the stitch alone: the processor time
 // one thread spends on a frame (the thread's own clock, so other work on
 // the machine slows it little) and the remap table's memory. With
-// --stitch-only, just that; with --column NAME, that column alone.
+// --stitch-only, just that; with --column NAME, that column alone; with
+// --orient, every panorama turned so (and the stitch's table build timed).
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -36,6 +37,7 @@
 #include "converter/convert_one_file.h"
 #include "libconvert/frame_stitcher.h"
 #include "stitch/panorama_source.h"
+#include "stitch/view_rotation.h"
 #include "stitch/yuv_planes.h"
 
 namespace {
@@ -154,9 +156,9 @@ std::vector<std::string> ffmpeg_limit(const std::string& video, const std::strin
 // (an encoded generation is smoother, and cheaper for x264 to encode again).
 bool make_raw_panorama(const std::string& video,
                        const stitch::CameraCalibration& calibration, int width, int height,
-                       const std::string& raw) {
+                       const stitch::ViewAngles& orient, const std::string& raw) {
   std::unique_ptr<convert::FrameStitcher> stitcher;
-  if (convert::FrameStitcher::create(calibration, width, height, 0, stitcher) !=
+  if (convert::FrameStitcher::create(calibration, width, height, 0, orient, stitcher) !=
       convert::FrameStitcher::Status::kOk)
     return false;
   const std::string command = "ffmpeg -nostdin -v error -i '" + video +
@@ -203,13 +205,23 @@ std::vector<std::vector<std::uint8_t>> decode_frames(const std::string& video, i
 }
 
 // Stitches a few real frames over and over on this thread: the best and
-// the mean processor time a frame, and the table's memory once bound.
+// the mean processor time a frame, and the table's memory once bound; and
+// the fastest of a few table builds (wall clock, on the threads the build
+// uses).
 void measure_stitch(const std::string& video, const stitch::CameraCalibration& calibration,
-                    int width, int height) {
+                    int width, int height, const stitch::ViewAngles& orient) {
   std::unique_ptr<convert::FrameStitcher> stitcher;
   const auto frames = decode_frames(video, width, height, kStitchFrames);
-  if (frames.empty() || convert::FrameStitcher::create(calibration, width, height, 0, stitcher) !=
-                            convert::FrameStitcher::Status::kOk) {
+  double fastest_build = 1e9;
+  for (int build = 0; build < kStitchPasses && !frames.empty(); ++build) {
+    const Clock::time_point start = Clock::now();
+    if (convert::FrameStitcher::create(calibration, width, height, 0, orient, stitcher) !=
+        convert::FrameStitcher::Status::kOk)
+      stitcher.reset();
+    fastest_build = std::min(
+        fastest_build, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  if (frames.empty() || !stitcher) {
     std::printf("stitch: could not be measured\n");
     return;
   }
@@ -234,9 +246,12 @@ void measure_stitch(const std::string& video, const stitch::CameraCalibration& c
   }
   const double pixels = static_cast<double>(out_width) * out_height;
   const auto bytes = static_cast<double>(stitcher->table_bytes());
-  std::printf("stitch of a %dx%d panorama, one thread: %.3f ms CPU a frame (best), %.3f ms "
-              "(mean of %d); remap table %.1f MB (%.2f bytes an output pixel)\n",
-              out_width, out_height, best, total / stitched, stitched, bytes / 1e6, bytes / pixels);
+  std::printf("stitch of a %dx%d panorama turned %s, one thread: %.3f ms CPU a frame (best), "
+              "%.3f ms (mean of %d); remap table %.1f MB (%.2f bytes an output pixel), built in "
+              "%.1f ms (fastest of %d)\n",
+              out_width, out_height, stitch::view_angles_text(orient).c_str(), best,
+              total / stitched, stitched, bytes / 1e6, bytes / pixels, fastest_build,
+              kStitchPasses);
   std::fflush(stdout);
 }
 
@@ -255,7 +270,7 @@ std::string ratio(const Measure& a, const Measure& b) {
 }
 
 void bench_video(const std::string& video, const fs::path& scratch, bool stitch_only,
-                 const std::string& only_column) {
+                 const std::string& only_column, const stitch::ViewAngles& orient) {
   stitch::CameraCalibration calibration;
   if (!stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration) ||
       calibration.camera_type != 2) {
@@ -266,7 +281,7 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
   const int width = std::atoi(size.c_str());
   const int height = std::atoi(size.c_str() + size.find(',') + 1);
   std::printf("\n### %s\n\n", fs::path(video).filename().c_str());
-  measure_stitch(video, calibration, width, height);
+  measure_stitch(video, calibration, width, height, orient);
   if (stitch_only) return;
   const double frames = std::atof(probe(video, "stream=nb_read_packets").c_str());
   char fov[32];
@@ -277,7 +292,7 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
   const std::string panorama_size = std::to_string(width) + "x" + std::to_string(width / 2);
   const std::string raw = (scratch / "panorama.yuv").string();
   const bool have_raw =
-      make_raw_panorama(video, calibration, width, height, raw);
+      make_raw_panorama(video, calibration, width, height, orient, raw);
   std::printf("\n%s, %.0f frames, fov %s\n\n", size.c_str(), frames, fov);
   std::printf("| Quality | nivaro-convert fps (CPU) | decode + encode of the panorama fps (CPU) | "
               "decode + re-encode of the source fps (CPU) | v360 fps (CPU) | vs v360 | "
@@ -295,7 +310,8 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
       fs::remove_all(ours);
       fs::create_directories(ours);
       converted.keep_best(measure([&] {
-        const ConversionRequest request{video, ours.string() + "/", 0, column.quality_index, 0, 100};
+        ConversionRequest request{video, ours.string() + "/", 0, column.quality_index, 0, 100};
+        request.orient = orient;
         return ConvertOneFile(request, nullptr).end == ConversionEnd::kConverted;
       }));
       if (have_raw)
@@ -326,6 +342,7 @@ void bench_video(const std::string& video, const fs::path& scratch, bool stitch_
 int main(int argc, char** argv) {
   bool stitch_only = false;
   std::string only_column;
+  stitch::ViewAngles orient{};
   int first_video = 1;
   for (; first_video < argc; ++first_video) {
     const std::string option = argv[first_video];
@@ -333,11 +350,18 @@ int main(int argc, char** argv) {
       stitch_only = true;
     else if (option == "--column" && first_video + 1 < argc)
       only_column = argv[++first_video];
-    else
+    else if (option == "--orient" && first_video + 1 < argc) {
+      std::string reason;
+      if (!stitch::parse_view_angles(argv[++first_video], orient, reason)) {
+        std::fprintf(stderr, "--orient: %s\n", reason.c_str());
+        return 2;
+      }
+    } else
       break;
   }
   if (argc <= first_video) {
-    std::fprintf(stderr, "usage: convert_bench [--stitch-only] [--column Low|Medium|High] VIDEO...\n");
+    std::fprintf(stderr, "usage: convert_bench [--stitch-only] [--column Low|Medium|High] "
+                         "[--orient YAW,PITCH,ROLL] VIDEO...\n");
     return 2;
   }
   const fs::path scratch = fs::temp_directory_path() / ("convert-bench-" + std::to_string(getpid()));
@@ -346,7 +370,8 @@ int main(int argc, char** argv) {
               "column's 15 fps drop), fastest of %d runs (%d above 1920 wide), with the processor "
               "seconds that run used; ratios of run times.\n",
               kRuns, kRunsAbove1920);
-  for (int i = first_video; i < argc; ++i) bench_video(argv[i], scratch, stitch_only, only_column);
+  for (int i = first_video; i < argc; ++i)
+    bench_video(argv[i], scratch, stitch_only, only_column, orient);
   fs::remove_all(scratch);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "stitch/dual_lens_photo_map.h"
 #include "stitch/parallel_rows.h"
 #include "stitch/single_lens_photo_map.h"
+#include "stitch/turned_dual_lens_reads.h"
 
 namespace convert {
 namespace {
@@ -233,13 +234,135 @@ bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int s
   return true;
 }
 
+namespace {
+
+// Where a turned dual-lens panorama's samples read, from the turned reads'
+// grids and weights as the photo stitcher reads them: lens 1 where its
+// weight is whole or shared, lens 2 alone, or lens 2 as the fade's second
+// read. One per thread: it keeps each lens's last interpolated grid row.
+class TurnedReader {
+ public:
+  TurnedReader(const stitch::DualLensPhotoGeometry& geometry,
+               const stitch::TurnedDualLensReads& reads)
+      : geometry_(geometry),
+        reads_(reads),
+        weights_(static_cast<std::size_t>(geometry.output_width)) {
+    for (int lens = 0; lens < 2; ++lens) reads.grids[lens].prepare_row(rows_[lens]);
+  }
+
+  void luma_row(int row, RemapTable& table, std::vector<Fade>& fades) {
+    stitch::turned_row_weights(reads_, stitch::TurnedPlane::kLuma, row, weights_.data());
+    hold_row(row);
+    const std::size_t first = static_cast<std::size_t>(row) * table.width;
+    for (int column = 0; column < table.width; ++column) {
+      const std::uint8_t weight = weights_[static_cast<std::size_t>(column)];
+      if (weight == stitch::kTurnedBlack) continue;
+      const LumaTap tap = luma(weight == stitch::kTurnedFadeSteps ? stitch::kLens2 : stitch::kLens1,
+                               column);
+      table.luma_at[first + column] = tap.at;
+      table.luma_weights[first + column] = tap.weights;
+      if (weight != 0 && weight != stitch::kTurnedFadeSteps) {
+        const LumaTap second = luma(stitch::kLens2, column);
+        fades.push_back({static_cast<std::uint32_t>(first + column), second.at, second.weights,
+                         weight, static_cast<std::uint8_t>(stitch::kTurnedFadeSteps)});
+      }
+    }
+  }
+
+  void chroma_row(int row, RemapTable& table, std::vector<Fade>& fades) {
+    stitch::turned_row_weights(reads_, stitch::TurnedPlane::kChroma, row, weights_.data());
+    hold_row(2 * row);
+    const int columns = table.width / 2;
+    const std::size_t first = static_cast<std::size_t>(row) * columns;
+    for (int column = 0; column < columns; ++column) {
+      const std::uint8_t weight = weights_[static_cast<std::size_t>(column)];
+      if (weight == stitch::kTurnedBlack) continue;
+      table.chroma_at[first + column] = chroma(
+          weight == stitch::kTurnedFadeSteps ? stitch::kLens2 : stitch::kLens1, 2 * column);
+      if (weight != 0 && weight != stitch::kTurnedFadeSteps)
+        fades.push_back({static_cast<std::uint32_t>(first + column),
+                         chroma(stitch::kLens2, 2 * column), 0, weight,
+                         static_cast<std::uint8_t>(stitch::kTurnedFadeSteps)});
+    }
+  }
+
+ private:
+  void hold_row(int row) {
+    if (row == row_held_) return;
+    for (int lens = 0; lens < 2; ++lens) reads_.grids[lens].interpolate_row(row, rows_[lens]);
+    row_held_ = row;
+  }
+  stitch::MapPoint position(int lens, int column) const {
+    return stitch::clamped_grid_position(geometry_, reads_.grids[lens], rows_[lens], column);
+  }
+  LumaTap luma(int lens, int column) const {
+    const stitch::MapPoint p = position(lens, column);
+    return luma_tap(p.x, p.y, lens == stitch::kLens2 ? geometry_.source_width / 2 : 0);
+  }
+  std::uint32_t chroma(int lens, int luma_column) const {
+    const stitch::MapPoint p = position(lens, luma_column);
+    return pack(static_cast<int>(p.x) / 2 +
+                    (lens == stitch::kLens2 ? geometry_.source_width / 4 : 0),
+                static_cast<int>(p.y) / 2);
+  }
+
+  const stitch::DualLensPhotoGeometry& geometry_;
+  const stitch::TurnedDualLensReads& reads_;
+  std::vector<std::uint8_t> weights_;
+  stitch::GridRow rows_[2];
+  int row_held_ = -1;
+};
+
+}  // namespace
+
+bool build_dual_lens_table(const stitch::DualLensCalibration& calibration, int source_width,
+                           int source_height, int width, int height,
+                           stitch::PhotoOrientation orientation,
+                           const stitch::ViewAngles& orient, RemapTable& table) {
+  if (!stitch::turns(orient))
+    return build_dual_lens_table(calibration, source_width, source_height, width, height,
+                                 orientation, table);
+  DualLensLayout layout;
+  if (!stitch::prepare_dual_lens_photo_geometry(calibration, source_width, source_height, width,
+                                                height, orientation, layout.geometry) ||
+      !stitch::make_dual_lens_photo_layouts(layout.geometry, layout.luma_runs,
+                                            layout.chroma_runs))
+    return false;
+  stitch::TurnedDualLensReads reads;
+  stitch::build_turned_dual_lens_reads(layout.geometry, layout.luma_runs, layout.chroma_runs,
+                                       orient, stitch::kPhotoGridSpacing,
+                                       stitch::row_thread_count(), reads);
+  size_table(table, source_width, source_height, width, height);
+  std::vector<std::vector<Fade>> luma_fades(static_cast<std::size_t>(height));
+  std::vector<std::vector<Fade>> chroma_fades(static_cast<std::size_t>(height / 2));
+  stitch::for_each_row_band(height / 2, stitch::row_thread_count(), [&](int begin, int end) {
+    TurnedReader reader(layout.geometry, reads);
+    for (int pair = begin; pair < end; ++pair) {
+      for (int row = 2 * pair; row < 2 * pair + 2; ++row)
+        reader.luma_row(row, table, luma_fades[static_cast<std::size_t>(row)]);
+      reader.chroma_row(pair, table, chroma_fades[static_cast<std::size_t>(pair)]);
+    }
+  });
+  join_fades(luma_fades, table.luma_fades);
+  join_fades(chroma_fades, table.chroma_fades);
+  return true;
+}
+
 bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
                              int radius, int width, int height,
                              stitch::PhotoOrientation orientation, RemapTable& table) {
+  return build_single_lens_table(source_width, source_height, centre_x, centre_y, radius, width,
+                                 height, orientation, stitch::ViewAngles{}, table);
+}
+
+bool build_single_lens_table(int source_width, int source_height, int centre_x, int centre_y,
+                             int radius, int width, int height,
+                             stitch::PhotoOrientation orientation,
+                             const stitch::ViewAngles& orient, RemapTable& table) {
   std::vector<stitch::FixedMapPoint> map(static_cast<std::size_t>(width) * height);
   if (source_width < 2 || source_height < 2 ||
       !stitch::build_single_lens_photo_map(source_width, source_height, centre_x, centre_y, radius,
-                                           map.data(), width, height, orientation))
+                                           map.data(), width, height, orientation, orient))
     return false;
   size_table(table, source_width, source_height, width, height);
   const int last_x = (source_width - 1) * kWeightOne;

@@ -264,6 +264,46 @@ TEST_P(TableHeldEachWay, SingleLensTableGivesThePhotoRemapsPanorama) {
   }
 }
 
+// Turned, the table is made from the turned photo map: it gives the turned
+// photo remap's panorama as the unturned table gives the unturned one, and
+// no turn gives exactly the unturned table.
+TEST_P(TableHeldEachWay, TurnedSingleLensTableGivesTheTurnedPhotoRemapsPanorama) {
+  const std::string video = media("single_still_1280x720.mp4");
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration));
+  const stitch::SingleLensFrameGeometry lens =
+      stitch::single_lens_frame_geometry(calibration.single, 1280, 720);
+  const int radius = static_cast<int>(lens.radius);
+  const Yuv420Frame frame = decode_frame(video, 1280, 720, 0);
+  const stitch::ViewAngles orient{30, -12, 7};
+  convert::RemapTable table;
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                               1280, 640, orientation(), orient, table));
+  std::vector<stitch::FixedMapPoint> map(1280u * 640u);
+  ASSERT_TRUE(stitch::build_single_lens_photo_map(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                                  map.data(), 1280, 640, orientation(), orient));
+  Panorama reference(1280, 640);
+  ASSERT_TRUE(stitch::remap_single_lens_photo(frame.planes.data(), 1280, 720,
+                                              reference.planes.data(), 1280, 640, map.data()));
+  const StridedFrame source = strided(frame, 24);
+  const Panorama fast = remap(table, source, convert::RemapKernel::kFastest);
+  EXPECT_EQ(fast.planes, remap(table, source, convert::RemapKernel::kPortable).planes);
+  const Difference d = compare(fast, reference);
+  EXPECT_LE(d.largest_luma, 1);
+  EXPECT_EQ(d.chroma_differing, 0);
+
+  convert::RemapTable unturned, zero;
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                               1280, 640, orientation(), unturned));
+  ASSERT_TRUE(convert::build_single_lens_table(1280, 720, lens.centre_x, lens.centre_y, radius,
+                                               1280, 640, orientation(), stitch::ViewAngles{},
+                                               zero));
+  EXPECT_TRUE(zero.luma_at == unturned.luma_at);
+  EXPECT_TRUE(zero.luma_weights == unturned.luma_weights);
+  EXPECT_TRUE(zero.chroma_at == unturned.chroma_at);
+}
+
 TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
   const std::string dual = media("dual_still_1280x640.mp4");
   stitch::CameraCalibration calibration;
@@ -297,6 +337,49 @@ TEST_P(TableHeldEachWay, KernelsGiveExactlyWhatThePositionsSay) {
                                                static_cast<int>(lens.radius), 1288, 644,
                                                orientation(), table));
   expect_kernels_give_the_positions(table, single_frame, "single-lens, short last runs");
+}
+
+// Turned, the table is made from the same turned reads as the photo
+// stitcher: the same panorama up to the rounding of the 8-bit weights, its
+// cross-fades (of any lens-2 weight) read alike by every kernel.
+TEST_P(TableHeldEachWay, TurnedDualLensTableGivesTheTurnedPhotoStitchersPanorama) {
+  const std::string video = media("dual_still_1280x640.mp4");
+  stitch::CameraCalibration calibration;
+  ASSERT_TRUE(
+      stitch::read_camera_calibration(video.c_str(), stitch::CarrierKind::kMp4, calibration));
+  const Yuv420Frame frame = decode_frame(video, 1280, 640, 0);
+  for (const stitch::ViewAngles turn :
+       {stitch::ViewAngles{30, -12, 7}, stitch::ViewAngles{0, 0, 10}, stitch::ViewAngles{120, 0, 0},
+        stitch::ViewAngles{0, -15, 0}}) {
+    const std::string what = "turned " + stitch::view_angles_text(turn);
+    convert::RemapTable table;
+    ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640,
+                                               orientation(), turn, table));
+    stitch::DualLensStitcherOptions options{stitch::kPhotoGridSpacing, 1};
+    options.orient = turn;
+    const stitch::DualLensStitcherPtr stitcher(stitch::create_dual_lens_stitcher(
+        &calibration.dual, 1280, 640, 1280, 640, orientation(), options));
+    ASSERT_TRUE(stitcher);
+    const StridedFrame source = strided(frame, 40);
+    Panorama reference(1280, 640);
+    ASSERT_TRUE(stitch::stitch_dual_lens_planes(stitcher.get(), source.view(), reference.target()));
+    const Panorama fast = remap(table, source, convert::RemapKernel::kFastest);
+    const Difference d = compare(fast, reference);
+    std::printf("%s: luma within %d of the turned stitcher's (mean %.3f), %ld chroma differ, "
+                "%zu luma fades\n",
+                what.c_str(), d.largest_luma, d.mean_luma, d.chroma_differing,
+                table.luma_fades.index.size());
+    EXPECT_LE(d.largest_luma, 1) << what;
+    EXPECT_LT(d.mean_luma, 0.02) << what;
+    EXPECT_EQ(d.chroma_differing, 0) << what;
+    EXPECT_GT(table.luma_fades.index.size(), 0u) << what;
+    if (turn.roll == 7) {
+      convert::RemapTable unbound;
+      ASSERT_TRUE(convert::build_dual_lens_table(calibration.dual, 1280, 640, 1280, 640,
+                                                 orientation(), turn, unbound));
+      expect_kernels_give_the_positions(unbound, frame, what.c_str());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, TableHeldEachWay, testing::Values(0, 90, 180, 270),
