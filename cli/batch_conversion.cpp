@@ -23,13 +23,17 @@ const char* QualityName(int selector) {
 
 std::vector<std::string> ChildArguments(const ConvertOptions& options,
                                         const std::string& outputDirectory, const std::string& file) {
-  return {"--rotation",   std::to_string(options.rotation),
-          "--quality",    QualityName(options.qualitySelector),
-          "--output-dir", outputDirectory,
-          "--start",      std::to_string(options.startPercent),
-          "--end",        std::to_string(options.endPercent),
-          "--jobs",       "1",
-          "--no-progress", "--", file};
+  std::vector<std::string> arguments = {"--rotation",   std::to_string(options.rotation),
+                                        "--quality",    QualityName(options.qualitySelector),
+                                        "--output-dir", outputDirectory,
+                                        "--start",      std::to_string(options.startPercent),
+                                        "--end",        std::to_string(options.endPercent),
+                                        "--jobs",       "1",
+                                        "--no-progress"};
+  if (stitch::turns(options.orient))
+    arguments.insert(arguments.end(), {"--orient", stitch::view_angles_text(options.orient)});
+  arguments.insert(arguments.end(), {"--", file});
+  return arguments;
 }
 
 namespace {

@@ -21,8 +21,8 @@ void Report(const std::string& subject, const std::string& message) {
 
 ConversionRequest RequestFor(const std::string& path, const std::string& folder,
                              const ConvertOptions& options) {
-  return {path, folder, options.rotation, options.qualitySelector, options.startPercent,
-          options.endPercent};
+  return {path,         folder, options.rotation, options.qualitySelector,
+          options.startPercent, options.endPercent, options.orient};
 }
 
 // A photo job keeps two threads busy (stitching and encoding) and a video

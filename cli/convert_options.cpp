@@ -68,6 +68,14 @@ std::optional<ConvertOptions> ParseConvertOptions(int argc, char** argv, int fir
       return std::nullopt;
     }
     const std::string value = argv[++i];
+    if (option == "--orient") {
+      std::string reason;
+      if (!stitch::parse_view_angles(value, options.orient, reason)) {
+        error = "bad value for --orient: " + value + ": " + reason;
+        return std::nullopt;
+      }
+      continue;
+    }
     bool ok = true;
     if (option == "--rotation") ok = ParseRotation(value, options.rotation);
     else if (option == "--quality") ok = ParseQuality(value, options.qualitySelector);

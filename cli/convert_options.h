@@ -2,9 +2,9 @@
 // The command line of nivaro-convert's conversion mode.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stitch/view_rotation.h"
-#include <vector>
 
 struct ConvertOptions {
   int rotation = 0;        // degrees the camera was held: 0, 90, 180, 270
@@ -20,7 +20,7 @@ struct ConvertOptions {
 
 // Parses argv[first..argc-1]: options may stand anywhere, "--" makes every
 // later argument a file. An empty result with error set for a usage error
-// (unknown option, bad value, no file).
+// (unknown option, bad value, no file). A value given twice: the last counts.
 std::optional<ConvertOptions> ParseConvertOptions(int argc, char** argv, int first,
                                                   std::string& error);
 

@@ -1,7 +1,7 @@
 // nivaro-convert: the command-line face of the converter.
 //   nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]
 //                  [--output-dir DIR] [--start PCT --end PCT] [--jobs N]
-//                  [--no-progress] FILE...
+//                  [--orient YAW,PITCH,ROLL] [--no-progress] FILE...
 //   nivaro-convert --info FILE...   one JSON object a line per file
 //   nivaro-convert --help | --version
 // Exit status: 0 all done, 1 a file failed, 2 a usage error.
@@ -22,13 +22,16 @@ void PrintUsage(std::FILE* to) {
   std::fputs(
       "usage: nivaro-convert [--rotation 0|90|180|270] [--quality low|medium|high]\n"
       "                      [--output-dir DIR] [--start PCT --end PCT] [--jobs N]\n"
-      "                      [--no-progress] FILE...\n"
+      "                      [--orient YAW,PITCH,ROLL] [--no-progress] FILE...\n"
       "       nivaro-convert --info FILE...\n"
       "       nivaro-convert --help | --version\n"
       "Stitches each camera photo (JPEG) or video into an equirectangular panorama\n"
       "named after it (NAME_Nivaro360_N.jpg / .mp4) in the output directory and\n"
       "prints the path of each output.\n"
       "  --rotation    how the camera was held (default 0)\n"
+      "  --orient      turn the panorama after the rotation (degrees): put in front\n"
+      "                what lies YAW right and PITCH up, level a horizon rising\n"
+      "                ROLL to the right (default 0,0,0; the manual's ANGLES)\n"
       "  --quality     low, medium (default) or high\n"
       "  --output-dir  where outputs go (default: the converter's output directory)\n"
       "  --start/--end the part of a video to convert, in percent of its length\n"

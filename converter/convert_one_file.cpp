@@ -76,6 +76,7 @@ ConversionOutcome ConvertVideo(const ConversionRequest& request, VideoConversion
                         request.rotation,   request.startPercent,    request.endPercent,
                         lengthMs};
   inputs.calibration = calibration;
+  inputs.orient = request.orient;
   // The waiter outlives the job, whose worker reports to it.
   OutcomeWaiter waiter;
   VideoJob job(library, waiter);
@@ -119,7 +120,7 @@ ConversionOutcome ConvertCheckedPhoto(const ConversionRequest& request,
   if (output.empty()) return Failed(kNoFreeName);
   const int result = stitch::stitch_photo_with_calibration(
       request.sourcePath.c_str(), output.c_str(), request.rotation, 0, request.quality,
-      source.result, source.calibration);
+      source.result, source.calibration, request.orient);
   if (result != stitch::kPhotoJobDone) {
     std::string failure = "This stitching is failed. (code " + std::to_string(result) + ")";
     // A damaged source says what is wrong with it.

@@ -152,7 +152,7 @@ VideoJobOutcome VideoJob::RunJob(const VideoJobInputs& inputs) {
   const VideoJobArguments arguments = BuildVideoJobArguments(
       inputs.quality,
       TrimTimesOf(inputs.startPercent, inputs.endPercent, inputs.lengthMs, inputs.leadMs),
-      inputs.sourcePath, outcome.outputPath);
+      inputs.sourcePath, outcome.outputPath, inputs.orient);
   progress_.store(0.0f);
   {
     std::lock_guard guard(estimateLock_);

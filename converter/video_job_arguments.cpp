@@ -33,7 +33,8 @@ TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs,
 
 VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& times,
                                          const std::string& sourcePath,
-                                         const std::string& outputPath) {
+                                         const std::string& outputPath,
+                                         const stitch::ViewAngles& orient) {
   VideoJobArguments job;
   job.arguments = {"ffmpeg", "-d", "-ss", times.start, "-i", sourcePath, "-t", times.duration, "-b:v"};
   if (qualityIndex == 0) {
@@ -46,6 +47,8 @@ VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& time
     job.arguments.push_back("20000k");
     job.highQualityFlag = 1;
   }
+  if (stitch::turns(orient))
+    job.arguments.insert(job.arguments.end(), {"-orient", stitch::view_angles_text(orient)});
   job.arguments.push_back(outputPath);
   return job;
 }

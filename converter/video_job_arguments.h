@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stitch/view_rotation.h"
+
 // "%02d:%02d:%02d" of milliseconds: hours (not wrapped), minutes, seconds;
 // ".%03d" milliseconds follow when the time is not whole seconds.
 std::string FormatJobTime(std::int64_t milliseconds);
@@ -25,7 +27,10 @@ TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs);
 TrimTimes TrimTimesOf(int startPercent, int endPercent, std::int64_t lengthMs,
                       std::int64_t leadMs);
 
-// Quality index 0 "Low", 1 "Medium", anything else "High".
+// Quality index 0 "Low", 1 "Medium", anything else "High". A turn of the
+// panorama adds "-orient" and its YAW,PITCH,ROLL before the output path; an
+// unturned job's vector has no such option, so a library that does not know
+// it still converts it.
 struct VideoJobArguments {
   std::vector<std::string> arguments;  // element 0 is "ffmpeg", the last the output path
   int highQualityFlag = 0;
@@ -35,4 +40,5 @@ struct VideoJobArguments {
 };
 VideoJobArguments BuildVideoJobArguments(int qualityIndex, const TrimTimes& times,
                                          const std::string& sourcePath,
-                                         const std::string& outputPath);
+                                         const std::string& outputPath,
+                                         const stitch::ViewAngles& orient = {});

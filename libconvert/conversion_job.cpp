@@ -127,7 +127,8 @@ Result prepare_video(const MediaInput& input, const JobArguments& job,
     const stitch::CameraCalibration calibration = calibration_for(job, given);
     if (calibration.camera_type == 0) return Result::kNotCameraFile;
     if (const Result made = PanoramaFrames::create(calibration, parameters->width,
-                                                   parameters->height, rotation, stage.panoramas);
+                                                   parameters->height, rotation, job.orient,
+                                                   stage.panoramas);
         made != Result::kOk)
       return made;
     width = stage.panoramas->width();

@@ -10,9 +10,10 @@
 namespace convert {
 
 // rotation is how the camera was held (0, 90, 180, 270; checked by the
-// caller). With -d the panorama is stitched with calibration, the source's
-// as the caller has read it (kNotCameraFile when it has no camera type),
-// or, when calibration is null, the one read from the source's block.
+// caller), job.orient the panorama's turn after it. With -d the panorama is
+// stitched with calibration, the source's as the caller has read it
+// (kNotCameraFile when it has no camera type), or, when calibration is
+// null, the one read from the source's block.
 // Reports progress through run; returns kStopped when the run was stopped.
 // The output file exists only when the result is kOk. After kWrite or
 // kOutputCreate, system_error holds the system's error number when there

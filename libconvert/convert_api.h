@@ -29,6 +29,19 @@
  *   -refs N, -bf N     reference frames (1..16) and B-frames (0..16).
  *                      Default: the preset's.
  *   -threads N         encoder threads (0..64, 0 = automatic, the default)
+ *   -orient YAW,PITCH,ROLL
+ *                      turns the panorama after the rotation, in the same
+ *                      remap (degrees, any finite values): the output pixel
+ *                      looking in direction e shows what the unturned
+ *                      panorama shows in direction V e, V = Yaw Pitch Roll
+ *                      (roll first; yaw turns right, pitch up, roll
+ *                      clockwise as seen). Its centre shows the unturned
+ *                      panorama's (YAW, PITCH); a horizon rising ROLL
+ *                      degrees to the right comes out level. Default
+ *                      0,0,0 (unturned); given twice, the last counts;
+ *                      ignored without -d, as the rotation is. Libraries
+ *                      before it refuse the option (CONVERT_ERR_BAD_ARGUMENTS),
+ *                      so a caller passes it only for a turn.
  *   -y                 accepted and ignored (an existing output is never
  *                      replaced)
  *

@@ -20,12 +20,12 @@ bool valid_frame(int width, int height) {
 
 bool build_table(const stitch::CameraCalibration& calibration, int width, int height,
                  int output_width, int output_height, stitch::PhotoOrientation orientation,
-                 RemapTable& table) {
+                 const stitch::ViewAngles& orient, RemapTable& table) {
   if (calibration.camera_type == stitch::kCameraDualLens) {
     // Both lens images side by side: the panorama has the frame's own size.
     return output_width == width && output_height == height &&
            build_dual_lens_table(calibration.dual, width, height, width, height, orientation,
-                                 table);
+                                 orient, table);
   }
   const stitch::SingleLensFrameGeometry lens =
       stitch::single_lens_frame_geometry(calibration.single, width, height);
@@ -33,7 +33,7 @@ bool build_table(const stitch::CameraCalibration& calibration, int width, int he
   // blocks: an odd last row or column of the frame is left out.
   return build_single_lens_table(width & ~1, height & ~1, lens.centre_x, lens.centre_y,
                                  stitch::truncate_to_int(static_cast<double>(lens.radius)),
-                                 output_width, output_height, orientation, table);
+                                 output_width, output_height, orientation, orient, table);
 }
 
 }  // namespace
@@ -46,6 +46,13 @@ int panorama_width(int source_width) {
 FrameStitcher::Status FrameStitcher::create(const stitch::CameraCalibration& calibration,
                                             int width, int height, int rotation,
                                             std::unique_ptr<FrameStitcher>& stitcher) {
+  return create(calibration, width, height, rotation, stitch::ViewAngles{}, stitcher);
+}
+
+FrameStitcher::Status FrameStitcher::create(const stitch::CameraCalibration& calibration,
+                                            int width, int height, int rotation,
+                                            const stitch::ViewAngles& orient,
+                                            std::unique_ptr<FrameStitcher>& stitcher) {
   if (!stitch::is_photo_orientation(rotation) || !valid_frame(width, height))
     return Status::kUnsupportedFrame;
   std::unique_ptr<FrameStitcher> made(new (std::nothrow) FrameStitcher);
@@ -54,7 +61,7 @@ FrameStitcher::Status FrameStitcher::create(const stitch::CameraCalibration& cal
   made->output_height_ = made->output_width_ / 2;
   try {
     if (!build_table(calibration, width, height, made->output_width_, made->output_height_,
-                     static_cast<stitch::PhotoOrientation>(rotation), made->table_))
+                     static_cast<stitch::PhotoOrientation>(rotation), orient, made->table_))
       return Status::kUnsupportedFrame;
   } catch (const std::bad_alloc&) {
     return Status::kNoMemory;

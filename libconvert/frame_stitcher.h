@@ -4,6 +4,7 @@
 
 #include "libconvert/remap_table.h"
 #include "stitch/calibration_reader.h"
+#include "stitch/view_rotation.h"
 #include "stitch/yuv_planes.h"
 
 // Turns decoded camera frames into equirectangular panoramas: the
@@ -22,11 +23,15 @@ class FrameStitcher {
   enum class Status { kOk, kUnsupportedFrame, kNoMemory };
 
   // A stitcher for width x height frames of the camera, held at rotation
-  // degrees (0, 90, 180, 270). Status kUnsupportedFrame for a dual-lens
-  // frame that is not 2:1 with a width divisible by four, or a size beyond
-  // the stitchers' limits.
+  // degrees (0, 90, 180, 270), the panorama turned by orient after that (all
+  // zero: unturned). Status kUnsupportedFrame for a dual-lens frame that is
+  // not 2:1 with a width divisible by four, or a size beyond the stitchers'
+  // limits.
   static Status create(const stitch::CameraCalibration& calibration, int width, int height,
                        int rotation, std::unique_ptr<FrameStitcher>& stitcher);
+  static Status create(const stitch::CameraCalibration& calibration, int width, int height,
+                       int rotation, const stitch::ViewAngles& orient,
+                       std::unique_ptr<FrameStitcher>& stitcher);
   ~FrameStitcher();
   FrameStitcher(const FrameStitcher&) = delete;
   FrameStitcher& operator=(const FrameStitcher&) = delete;

@@ -110,6 +110,13 @@ bool set_preset(const char* value, JobArguments& job) {
   return true;
 }
 
+// A malformed turn is refused whatever the reason; the caller's own parser
+// (the same one) tells its user why.
+bool set_orient(const char* value, JobArguments& job) {
+  std::string reason;
+  return value != nullptr && stitch::parse_view_angles(value, job.orient, reason);
+}
+
 const ValueOption kValueOptions[] = {
     {"-i", set_input},
     {"-ss", [](const char* v, JobArguments& job) { return set_time(v, job.start_us); }},
@@ -123,6 +130,7 @@ const ValueOption kValueOptions[] = {
     {"-refs", [](const char* v, JobArguments& job) { return set_int(v, 1, kMaxReferences, job.refs); }},
     {"-bf", [](const char* v, JobArguments& job) { return set_int(v, 0, kMaxBFrames, job.b_frames); }},
     {"-threads", [](const char* v, JobArguments& job) { return set_int(v, 0, kMaxThreads, job.threads); }},
+    {"-orient", set_orient},
 };
 
 const ValueOption* find_value_option(const char* name) {

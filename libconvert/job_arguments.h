@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "stitch/view_rotation.h"
+
 // The ffmpeg-style argument vector of one conversion, parsed into settings.
 // convert_api.h lists the options and their meaning.
 namespace convert {
@@ -23,6 +25,7 @@ struct JobArguments {
   int refs = 0;                          // -refs; 0: the preset's
   int b_frames = -1;                     // -bf; -1: the preset's
   int threads = 0;                       // -threads; 0: automatic
+  stitch::ViewAngles orient{};           // -orient; all zero: the panorama unturned
 };
 
 // Parses argv[1..argc-1] (argv[0] is the program name). On success returns

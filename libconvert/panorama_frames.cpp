@@ -11,10 +11,11 @@ extern "C" {
 namespace convert {
 
 Result PanoramaFrames::create(const stitch::CameraCalibration& calibration, int width,
-                              int height, int rotation, std::unique_ptr<PanoramaFrames>& made) {
+                              int height, int rotation, const stitch::ViewAngles& orient,
+                              std::unique_ptr<PanoramaFrames>& made) {
   std::unique_ptr<PanoramaFrames> frames(new (std::nothrow) PanoramaFrames);
   if (!frames) return Result::kNoMemory;
-  switch (FrameStitcher::create(calibration, width, height, rotation, frames->stitcher_)) {
+  switch (FrameStitcher::create(calibration, width, height, rotation, orient, frames->stitcher_)) {
     case FrameStitcher::Status::kOk:
       break;
     case FrameStitcher::Status::kNoMemory:

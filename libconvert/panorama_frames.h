@@ -16,7 +16,8 @@ class PanoramaFrames {
  public:
   // kOk, kNoMemory or kUnsupportedFrame (see FrameStitcher::create).
   static Result create(const stitch::CameraCalibration& calibration, int width, int height,
-                       int rotation, std::unique_ptr<PanoramaFrames>& made);
+                       int rotation, const stitch::ViewAngles& orient,
+                       std::unique_ptr<PanoramaFrames>& made);
   ~PanoramaFrames();
   PanoramaFrames(const PanoramaFrames&) = delete;
   PanoramaFrames& operator=(const PanoramaFrames&) = delete;

@@ -198,7 +198,8 @@ int to_photo_pixels(int reference_pixels, float scale) {
 }
 
 int stitch_single_lens(const SingleLensCalibration& lens, const Yuv420& source,
-                       PhotoOrientation orientation, Yuv420& panorama) {
+                       PhotoOrientation orientation, const ViewAngles& orient,
+                       Yuv420& panorama) {
   const float scale = static_cast<float>(source.height) / kSingleLensReferenceHeight;
   const int centre_x = to_photo_pixels(whole(lens.centre_x) - kSingleLensCrop, scale);
   const int centre_y = to_photo_pixels(whole(lens.centre_y), scale);
@@ -211,7 +212,7 @@ int stitch_single_lens(const SingleLensCalibration& lens, const Yuv420& source,
   // per output pixel for the same result.
   if (!remap_single_lens_photo_rows(source.data.get(), source.width, source.height, centre_x,
                                     centre_y, radius, panorama.data.get(), columns, rows,
-                                    orientation))
+                                    orientation, orient))
     return kPhotoJobRefused;
   return kPhotoJobDone;
 }
@@ -223,10 +224,12 @@ struct DualLensTools {
 };
 
 DualLensTools make_dual_lens_tools(const DualLensCalibration& lenses, int width,
-                                   PhotoOrientation orientation) {
+                                   PhotoOrientation orientation, const ViewAngles& orient) {
   DualLensTools tools;
-  tools.stitcher.reset(
-      create_dual_lens_stitcher(&lenses, width, width / 2, width, width / 2, orientation));
+  DualLensStitcherOptions options;
+  options.orient = orient;
+  tools.stitcher.reset(create_dual_lens_stitcher(&lenses, width, width / 2, width, width / 2,
+                                                 orientation, options));
   // The kernel zeroes a fresh page when it is first touched; done here, it
   // happens while the photo is still decoding instead of in the middle of
   // the stitching.
@@ -245,9 +248,10 @@ class StitcherInTheMaking {
   StitcherInTheMaking& operator=(const StitcherInTheMaking&) = delete;
   ~StitcherInTheMaking() { take(); }
 
-  void start(const DualLensCalibration& lenses, int width, PhotoOrientation orientation) {
-    auto make = [lenses, width, orientation] {
-      return make_dual_lens_tools(lenses, width, orientation);
+  void start(const DualLensCalibration& lenses, int width, PhotoOrientation orientation,
+             const ViewAngles& orient) {
+    auto make = [lenses, width, orientation, orient] {
+      return make_dual_lens_tools(lenses, width, orientation, orient);
     };
     try {
       making_ = std::async(std::launch::async, make);
@@ -355,12 +359,12 @@ int start_decoding(const char* source_path, int camera_type, Yuv420& image,
 // encoding overlap.
 int prepare_panorama(const PhotoCalibration& calibration, const Yuv420& source,
                      StripDecoding& decoding, PhotoOrientation orientation,
-                     StitcherInTheMaking& making, DualLensStitcherPtr& stitcher, Yuv420& panorama,
-                     PanoramaBands& bands) {
+                     const ViewAngles& orient, StitcherInTheMaking& making,
+                     DualLensStitcherPtr& stitcher, Yuv420& panorama, PanoramaBands& bands) {
   if (calibration.camera_type == kCameraSingleLens) {
     decoding.decode_until(source.height);
     if (const int failed = decoding.failure(); failed != kJpegOk) return failed;
-    if (const int result = stitch_single_lens(calibration.single, source, orientation, panorama);
+    if (const int result = stitch_single_lens(calibration.single, source, orientation, orient, panorama);
         result != kPhotoJobDone)
       return result;
     bands = {[](int, int) { return true; }, [] { return false; }};
@@ -405,8 +409,16 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
 }
 
 int stitch_photo_with_calibration(const char* source_path, const char* output_path,
-                                  int orientation, int /*reserved*/, int quality_selector,
+                                  int orientation, int reserved, int quality_selector,
                                   int camera_type, const PhotoCalibration& calibration) {
+  return stitch_photo_with_calibration(source_path, output_path, orientation, reserved,
+                                       quality_selector, camera_type, calibration, ViewAngles{});
+}
+
+int stitch_photo_with_calibration(const char* source_path, const char* output_path,
+                                  int orientation, int /*reserved*/, int quality_selector,
+                                  int camera_type, const PhotoCalibration& calibration,
+                                  const ViewAngles& orient) {
   last_output_error = 0;
   last_failure_reason.clear();
   CaptureScope capture;
@@ -424,7 +436,7 @@ int stitch_photo_with_calibration(const char* source_path, const char* output_pa
   const int decoded = start_decoding(
       source_path, camera_type, source,
       [&](int width) {
-        if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held);
+        if (camera_type == kCameraDualLens) making.start(calibration.dual, width, held, orient);
       },
       decoding);
   if (decoded != kPhotoJobDone) {
@@ -435,7 +447,8 @@ int stitch_photo_with_calibration(const char* source_path, const char* output_pa
   Yuv420 panorama;
   PanoramaBands bands;
   if (const int result =
-          prepare_panorama(calibration, source, decoding, held, making, stitcher, panorama, bands);
+          prepare_panorama(calibration, source, decoding, held, orient, making, stitcher,
+                           panorama, bands);
       result != kPhotoJobDone) {
     last_failure_reason = decoding.damage_reason();
     return result;

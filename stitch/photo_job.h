@@ -4,6 +4,7 @@
 #include <string>
 
 #include "stitch/photo_calibration.h"
+#include "stitch/view_rotation.h"
 
 namespace stitch {
 
@@ -36,6 +37,12 @@ int stitch_photo(const char* source_path, const char* output_path, int orientati
 int stitch_photo_with_calibration(const char* source_path, const char* output_path,
                                   int orientation, int reserved, int quality_selector,
                                   int camera_type, const PhotoCalibration& calibration);
+// The same with the panorama turned by orient after the orientation (see
+// view_rotation.h), in the one remap; all zero: the unturned job.
+int stitch_photo_with_calibration(const char* source_path, const char* output_path,
+                                  int orientation, int reserved, int quality_selector,
+                                  int camera_type, const PhotoCalibration& calibration,
+                                  const ViewAngles& orient);
 
 // The system's error number (ENOSPC, EACCES, ...) of the last stitch_photo
 // on this thread when it failed creating or writing its output; 0 after

@@ -85,4 +85,30 @@ TEST(VideoJobArguments, EachQualityHasItsColumn) {
   EXPECT_STREQ(vector.back(), "out.mp4");
 }
 
+// A turn adds "-orient" and its text before the output path, in every
+// column; no turn leaves the vector exactly as it is without one (an older
+// library refuses the option).
+TEST(VideoJobArguments, ATurnGoesBeforeTheOutputPath) {
+  const TrimTimes times{"00:00:06", "00:00:06"};
+  for (int quality : {0, 1, 2}) {
+    const VideoJobArguments unturned = BuildVideoJobArguments(quality, times, "in.mp4", "out.mp4");
+    EXPECT_EQ(BuildVideoJobArguments(quality, times, "in.mp4", "out.mp4", {0, 0, 0}).arguments,
+              unturned.arguments)
+        << quality;
+    struct Turn {
+      stitch::ViewAngles orient;
+      const char* text;
+    };
+    for (const Turn& turn : {Turn{{30, -12, 7}, "30,-12,7"}, Turn{{0, 0, 4}, "0,0,4"},
+                             Turn{{-0.5, 0, 0}, "-0.5,0,0"}, Turn{{0, 1e-3, 0}, "0,0.001,0"}}) {
+      const VideoJobArguments turned =
+          BuildVideoJobArguments(quality, times, "in.mp4", "out.mp4", turn.orient);
+      Strings expected = unturned.arguments;
+      expected.insert(expected.end() - 1, {"-orient", turn.text});
+      EXPECT_EQ(turned.arguments, expected) << quality << " " << turn.text;
+      EXPECT_EQ(turned.highQualityFlag, unturned.highQualityFlag);
+    }
+  }
+}
+
 }  // namespace

@@ -88,6 +88,56 @@ TEST(JobArguments, AcceptsFfmpegsOtherSpellings) {
   EXPECT_EQ(defaults->rate_num, 0);
 }
 
+// The panorama's turn: YAW,PITCH,ROLL as the converter writes it and as a
+// user may type it; the last of two counts; none leaves it unturned.
+TEST(JobArguments, ReadsTheTurn) {
+  struct Case {
+    std::vector<const char*> options;  // between -i in.mp4 and the output
+    stitch::ViewAngles orient;
+  };
+  const Case cases[] = {
+      {{}, {0, 0, 0}},
+      {{"-orient", "30,-12,7"}, {30, -12, 7}},
+      {{"-orient", " 1.5 , 0 ,-0.25 "}, {1.5, 0, -0.25}},
+      {{"-orient", "-720,90.5,1e1"}, {-720, 90.5, 10}},
+      {{"-orient", "0,0,0"}, {0, 0, 0}},
+      {{"-orient", "10,0,0", "-orient", "0,0,4"}, {0, 0, 4}},
+      {{"-orient", "0,0,4", "-b:v", "4096k"}, {0, 0, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> vector = {"ffmpeg", "-d", "-i", "in.mp4"};
+    vector.insert(vector.end(), c.options.begin(), c.options.end());
+    vector.push_back("out.mp4");
+    const auto job = parse(vector);
+    ASSERT_TRUE(job) << (c.options.empty() ? "none" : c.options[1]);
+    EXPECT_EQ(job->orient, c.orient) << (c.options.empty() ? "none" : c.options[1]);
+    EXPECT_EQ(job->output, "out.mp4");
+  }
+  // The converter's vector with a turn reads back as that turn.
+  const stitch::ViewAngles turn{30, -12, 7.25};
+  const auto built = parse(BuildVideoJobArguments(1, TrimTimesOf(0, 100, 2000), "in.mp4",
+                                                  "out.mp4", turn));
+  ASSERT_TRUE(built);
+  EXPECT_EQ(built->orient, turn);
+  EXPECT_EQ(built->output, "out.mp4");
+}
+
+TEST(JobArguments, RefusesAMalformedTurn) {
+  ASSERT_TRUE(parse({"ffmpeg", "-d", "-i", "in.mp4", "-orient", "30,-12,7", "out.mp4"}))
+      << "the same vector with a well-formed turn";
+  const char* const refused[] = {"",        "30,-12",  "30,-12,7,1", "a,b,c",   "30;-12;7",
+                                 "30,,7",   "nan,0,0", "0,inf,0",    "0,0,1e999", "30,-12,7x",
+                                 "0x10,0,0"};
+  for (const char* value : refused) {
+    EXPECT_FALSE(parse({"ffmpeg", "-d", "-i", "in.mp4", "-orient", value, "out.mp4"}))
+        << '"' << value << '"';
+  }
+  EXPECT_FALSE(parse({"ffmpeg", "-d", "-i", "in.mp4", "out.mp4", "-orient", "0,0,4"}))
+      << "after the output";
+  EXPECT_FALSE(parse({"ffmpeg", "-d", "-i", "in.mp4", "-orient"})) << "no value";
+  EXPECT_FALSE(parse({"ffmpeg", "-d", "-i", "in.mp4", "-orient", nullptr, "out.mp4"}));
+}
+
 TEST(JobArguments, TimesInEveryForm) {
   struct Case {
     const char* text;

@@ -42,6 +42,25 @@ truth dual_still_1280x640.mp4 1280x640 "${dual[@]}"
 camera dual_still_90_640x320.mp4 "${dual[@]}" --orientation 90 --media video --size 640x320 \
   --duration 1 --crf 8
 truth dual_still_90_640x320.mp4 640x320 "${dual[@]}" --orientation 90
+# A dual-lens camera held turned, each way up: turned 30 degrees right, 12
+# down and rolled 7, and about one axis at a time (rolled 10, pitched down
+# 15, turned 120 right); --orient with the pose and --rotation with the
+# orientation give the upright scene back. A photo of the first pose too.
+for pose in 30,-12,7 0,0,10 0,-15,0 120,0,0; do
+  for orientation in 0 90 180 270; do
+    name=dual_pose_${pose//,/_}_${orientation}_640x320.mp4
+    camera "$name" "${dual[@]}" --pose "$pose" --orientation "$orientation" --media video \
+      --size 640x320 --duration 1 --crf 8
+    truth "$name" 640x320 "${dual[@]}" --pose "$pose" --orientation "$orientation"
+  done
+done
+posed=("${dual[@]}" --pose 30,-12,7)
+if ! fresh dual_posed_1440x720.jpg; then
+  "$sim" --output "$out/dual_posed_1440x720.jpg" "${posed[@]}" --media photo --size 1440x720 \
+    --quality 100
+  "$sim" --output "$out/dual_posed_1440x720_truth.ppm" "${posed[@]}" --media panorama \
+    --size 1440x720 --coverage "$out/dual_posed_1440x720_mask.pgm"
+fi
 # The single-lens video geometry: 16:9 frame, centre by frame shape, the
 # 95-degree ray 10 reference pixels inside the recorded circle (550 - 10
 # reference pixels = 360 frame pixels).

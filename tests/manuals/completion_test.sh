@@ -62,8 +62,8 @@ complete_line() {
 declare -A sets=(
   [all]='B.MP4,a.mp4,clip.mov,clips,notes.txt,out dir,photo.jpg,still.bmp'
   [dirs]='clips,out dir'
-  [first_options]='--,--end,--help,--info,--jobs,--no-progress,--output-dir,--quality,--rotation,--start,--version'
-  [later_options]='--,--end,--jobs,--no-progress,--output-dir,--quality,--rotation,--start'
+  [first_options]='--,--end,--help,--info,--jobs,--no-progress,--orient,--output-dir,--quality,--rotation,--start,--version'
+  [later_options]='--,--end,--jobs,--no-progress,--orient,--output-dir,--quality,--rotation,--start'
 )
 if [ "$mode" = bash-completion ]; then
   sets[camera]='B.MP4,a.mp4,clip.mov,clips,out dir,photo.jpg'
@@ -99,6 +99,9 @@ nivaro-convert --output-dir o|out dir
 nivaro-convert --start |
 nivaro-convert --start 10 --end |
 nivaro-convert --jobs |
+nivaro-convert --orient |
+nivaro-convert --orient -30,0,4 |@camera
+nivaro-convert --or|--orient
 nivaro-convert |@camera
 nivaro-convert --quality high --rotation 90 |@camera
 nivaro-convert --output-dir clips p|photo.jpg
