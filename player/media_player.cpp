@@ -92,6 +92,8 @@ void CMediaPlayer::CreateRendererIfNeeded() {
   CVideoControl* surface = Surface();
   const unsigned long xWindow = surface ? static_cast<unsigned long>(surface->winId()) : 0;
   renderer_ = std::make_unique<COpenglRender>(surface, xWindow, SurfaceDiagonal());
+  renderer_->SetTurn(turn_);
+  renderer_->ShowLevelGuides(levelGuides_);
 }
 
 void CMediaPlayer::ConfigureRenderer() {

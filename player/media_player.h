@@ -16,6 +16,7 @@
 #include "render/navigation_input.h"
 #include "render/opengl_render.h"
 #include "stitch/panorama_source.h"
+#include "stitch/view_rotation.h"
 
 class CVideoControl;
 
@@ -75,6 +76,13 @@ class CMediaPlayer {
   // The view mode for this and later files (0, 1, 3, 4, 5).
   void SetViewMode(int mode);
   void SetUpsideDown(bool upsideDown);
+  // The picture turned as the converter's --orient turns it, and the level
+  // guides over it, for this and later files; a still image is drawn again
+  // at once.
+  void SetTurn(const stitch::ViewAngles& turn);
+  stitch::ViewAngles Turn() const { return turn_; }
+  void ShowLevelGuides(bool show);
+  bool LevelGuidesShown() const { return levelGuides_; }
   // The input queued for the next RenderTick.
   const NavigationInput& QueuedNavigation() const { return navigation_; }
 
@@ -159,6 +167,8 @@ class CMediaPlayer {
   // Read once per open; its map buffers are kept for the next camera file.
   stitch::PanoramaSourceRecord source_;
   int viewMode_ = 0;
+  stitch::ViewAngles turn_;
+  bool levelGuides_ = false;
   // A still image loaded without OpenGL 2.0, drawn flat.
   QImage stillFallback_;
 };

@@ -59,6 +59,20 @@ void CMediaPlayer::SetUpsideDown(bool upsideDown) {
   if (renderer_) renderer_->SetUpsideDown(upsideDown);
 }
 
+void CMediaPlayer::SetTurn(const stitch::ViewAngles& turn) {
+  turn_ = turn;
+  if (!renderer_) return;
+  renderer_->SetTurn(turn);
+  if (isStill_) DrawStill();
+}
+
+void CMediaPlayer::ShowLevelGuides(bool show) {
+  levelGuides_ = show;
+  if (!renderer_) return;
+  renderer_->ShowLevelGuides(show);
+  if (isStill_) DrawStill();
+}
+
 void CMediaPlayer::DrawStill() {
   if (renderer_->GlMajorVersion() >= 2) {
     renderer_->DrawFrame(nullptr);

@@ -83,6 +83,16 @@ class PanoramaView {
   void SetViewMode(int mode) { core_.SetViewMode(mode); }
   void SetUpsideDown(bool upsideDown) { core_.SetUpsideDown(upsideDown); }
   void ResetView() { core_.ResetNavigation(); }
+  // The picture turned as the converter's --orient YAW,PITCH,ROLL would
+  // turn the file (the Sphere and Tile views, a single lens's half ball;
+  // RenderState::turnShown says whether the current view shows it), kept
+  // for later files; a still image is redrawn at once, a video's next frame
+  // shows it.
+  void SetTurn(const stitch::ViewAngles& turn) { core_.SetTurn(turn); }
+  stitch::ViewAngles Turn() const { return core_.Turn(); }
+  // The turned panorama's horizon and centre mark drawn over the picture.
+  void ShowLevelGuides(bool show) { core_.ShowLevelGuides(show); }
+  bool LevelGuidesShown() const { return core_.LevelGuidesShown(); }
 
   // The renderer's read-outs: null before the first open.
   COpenglRender* Renderer() const { return core_.Renderer(); }

@@ -305,6 +305,7 @@ void COpenglRender::ReleaseShaders() {
 
 void COpenglRender::ReleaseShadersLocked() {
   // GL names exist only while the context that made them is current here.
+  levelGuides_.Release(context_->IsCreated());
   if (context_->IsCreated() && glDeleteProgram) {
     ReleaseLensPrograms();
     if (program_ != -1) {
@@ -335,6 +336,21 @@ void COpenglRender::SetViewMode(int mode) {
 void COpenglRender::SetUpsideDown(bool flag) {
   std::lock_guard lock(drawLock);
   scene_.SetUpsideDown(flag);
+}
+
+void COpenglRender::SetTurn(const stitch::ViewAngles& turn) {
+  std::lock_guard lock(drawLock);
+  scene_.SetTurn(turn);
+}
+
+stitch::ViewAngles COpenglRender::Turn() const {
+  std::lock_guard lock(drawLock);
+  return scene_.Turn();
+}
+
+void COpenglRender::ShowLevelGuides(bool show) {
+  std::lock_guard lock(drawLock);
+  scene_.ShowLevelGuides(show);
 }
 
 int COpenglRender::LoadImageFile(const std::string& utf8Path) {
@@ -436,6 +452,7 @@ bool COpenglRender::DrawLocked(const VideoFrame& frame, bool* viewDrawn) {
   glCullFace(GL_FRONT);
   glEnable(GL_CULL_FACE);
   DrawMesh();
+  DrawLevelGuides();
   for (int unit = planarProgram_ ? 1 : 0; unit >= 0; --unit) {
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -473,6 +490,12 @@ void COpenglRender::DrawMesh() {
 
 // Draws indices (the whole mesh when empty and the program is the main
 // one) with program and this frame's uniforms.
+void COpenglRender::DrawLevelGuides() {
+  if (!scene_.LevelGuidesShown() || !scene_.CanShowTurn() || !scene_.CurrentModel()) return;
+  levelGuides_.Draw(render::BuildLevelGuideLines(scene_.Axes(), scene_.NavigationMatrix()),
+                    scene_.NavigationMatrix(), scene_.ProjectionMatrix());
+}
+
 void COpenglRender::DrawWith(int programName, const std::vector<std::uint16_t>& indices) {
   const bool whole = programName == program_ && !partitioned_;
   if (!whole && indices.empty()) return;

@@ -24,6 +24,7 @@
 #include "render/half_ball_model.h"
 #include "render/indome_model.h"
 #include "render/layer_model.h"
+#include "render/level_guides.h"
 #include "render/mat4.h"
 #include "render/navigation_input.h"
 #include "render/panorama_scene.h"
@@ -125,6 +126,14 @@ class COpenglRender {
   void ReleaseShaders();
   void SetViewMode(int mode);
   void SetUpsideDown(bool flag);
+  // The picture turned as the converter's --orient turns it, from the next
+  // draw (the Sphere and Tile views, a single lens's half ball; the in-dome
+  // view and the layer stay unturned).
+  void SetTurn(const stitch::ViewAngles& turn);
+  stitch::ViewAngles Turn() const;
+  // The turned panorama's horizon and centre mark over the views that show
+  // a turn, from the next draw (off: nothing of them is drawn).
+  void ShowLevelGuides(bool show);
   int LoadImageFile(const std::string& utf8Path);
 
   // The matrix of the coming video's Y'CbCr samples, as the file declares
@@ -185,6 +194,7 @@ class COpenglRender {
   void ReleaseLensPrograms();
   void BindTextures();
   void DrawMesh();
+  void DrawLevelGuides();
   void DrawWith(int program, const std::vector<std::uint16_t>& indices);
   // One draw under the lock; false when nothing was drawn. viewDrawn: a
   // model's view was drawn (the window is then told).
@@ -240,6 +250,7 @@ class COpenglRender {
   };
   LensProgram lensPrograms_[2];
   render::SeamPartition seamPartition_;
+  render::LevelGuides levelGuides_;
   bool partitioned_ = false;
   // Planar frames: the Cb/Cr texture (Y' is texture_), the planes woven
   // for it, and whether the program is the planar one.

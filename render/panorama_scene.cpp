@@ -38,6 +38,7 @@ PanoramaScene::PanoramaScene(float diagonal)
   tileModel_->pitchLimited = true;
   IdentityM(modelMatrix_);
   IdentityM(projectionMatrix_);
+  IdentityM(navigationMatrix_);
 }
 
 void PanoramaScene::ConfigureForSource(int type, int width, int height,
@@ -131,6 +132,8 @@ bool PanoramaScene::UpdateMatrices() {
   MultiplyInto(modelMatrix_, rotation);
   RotateM(rotation, upsideDown_ ? -m.GetYaw() : m.GetYaw(), 0, 1, 0);
   MultiplyInto(modelMatrix_, rotation);
+  navigationMatrix_ = modelMatrix_;
+  if (ShowsTurn()) MultiplyInto(modelMatrix_, TurnMatrix(turn_, Axes()));
   return layerUvChanged;
 }
 
@@ -146,6 +149,18 @@ bool PanoramaScene::DrawsStitchedPair() const {
 }
 
 bool PanoramaScene::ShowsSphere() const { return IsSphereMode(appliedMode_); }
+
+bool PanoramaScene::CanShowTurn() const {
+  if (sourceType_ == kSourceSingleLens) return appliedMode_ == kViewHalfball;
+  return ShowsSphere();
+}
+
+bool PanoramaScene::ShowsTurn() const { return stitch::turns(turn_) && CanShowTurn(); }
+
+const MeshAxes& PanoramaScene::Axes() const {
+  if (sourceType_ == kSourceSingleLens) return kDomeAxes;
+  return DrawsStitchedPair() ? kStitchedSphereAxes : kPlainSphereAxes;
+}
 
 bool PanoramaScene::ShowsStitchedSphere() const {
   return ShowsSphere() && DrawsStitchedPair() && currentModel_ && !currentModel_->uvB.empty();
@@ -203,6 +218,9 @@ SceneState PanoramaScene::State() const {
   state.requestedMode = requestedMode_;
   state.currentMode = ModeOfCurrentModel();
   state.current = ViewOf(currentModel_);
+  state.turn = turn_;
+  state.turnShown = ShowsTurn();
+  state.levelGuides = levelGuides_;
   return state;
 }
 

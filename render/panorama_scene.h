@@ -14,8 +14,10 @@
 #include "render/layer_model.h"
 #include "render/mat4.h"
 #include "render/navigation_input.h"
+#include "render/panorama_turn.h"
 #include "render/view_mode.h"
 #include "stitch/lens_map.h"
+#include "stitch/view_rotation.h"
 
 // The camera of one model, as read under the lock.
 struct ModelView {
@@ -50,6 +52,11 @@ struct SceneState {
   int requestedMode = kViewSphere;
   int currentMode = kNoViewMode;  // the mode of the current model
   ModelView current;  // the current model's camera (the default fov without one)
+  // The turn asked for, and whether the applied mode shows it (see
+  // PanoramaScene::CanShowTurn).
+  stitch::ViewAngles turn;
+  bool turnShown = false;
+  bool levelGuides = false;
 };
 
 // Where a frame is drawn in the window, in GL's viewport terms.
@@ -83,6 +90,21 @@ class PanoramaScene {
   void SetViewMode(int mode);
   // Direction: turns every view over, or back.
   void SetUpsideDown(bool flag);
+  // The turn every view of a turnable mode shows from the next frame, as
+  // the converter's --orient turns the panorama (render/panorama_turn.h).
+  void SetTurn(const stitch::ViewAngles& turn) { turn_ = turn; }
+  const stitch::ViewAngles& Turn() const { return turn_; }
+  // The applied mode can show a turn (and the level guides): the Sphere and
+  // Tile views of a 2:1 picture or a dual-lens file, the half ball of a
+  // single-lens file. The in-dome view and the layer stay unturned.
+  bool CanShowTurn() const;
+  // It can, and there is a turn to show.
+  bool ShowsTurn() const;
+  // The axes the current mesh puts the converter's directions on.
+  const MeshAxes& Axes() const;
+  // The horizon and centre mark of the turned panorama drawn over the view.
+  void ShowLevelGuides(bool show) { levelGuides_ = show; }
+  bool LevelGuidesShown() const { return levelGuides_; }
   // The vertex arrays went with the context: the mode is applied again at
   // the next frame.
   void ForgetAppliedMode() { appliedMode_ = kNoViewMode; }
@@ -119,6 +141,9 @@ class PanoramaScene {
   const CLayerModel& LayerModel() const { return *layerModel_; }
   int AppliedMode() const { return appliedMode_; }
   const Mat4& ModelMatrix() const { return modelMatrix_; }
+  // ModelMatrix without the turn: places the converter's directions of the
+  // turned panorama (the guides) by MeshAxes.
+  const Mat4& NavigationMatrix() const { return navigationMatrix_; }
   const Mat4& ProjectionMatrix() const { return projectionMatrix_; }
   SceneState State() const;
 
@@ -139,7 +164,10 @@ class PanoramaScene {
   bool upsideDown_ = false;
   int appliedMode_ = kNoViewMode;
   int requestedMode_ = kViewSphere;
+  stitch::ViewAngles turn_;
+  bool levelGuides_ = false;
   Mat4 modelMatrix_{};
+  Mat4 navigationMatrix_{};
   Mat4 projectionMatrix_{};
   // The field of view reported while there is no current model.
   float defaultViewFov_ = 90.0f;

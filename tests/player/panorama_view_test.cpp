@@ -205,6 +205,41 @@ TEST_F(PanoramaViewTest, NavigationReachesTheRenderer) {
   EXPECT_TRUE(State().upsideDown);
 }
 
+// A turn and the level guides asked for before a file opens reach its
+// renderer; changed while a still shows, each redraws it at once (the
+// redraw timer stopped); they stay for the next file and a new engine.
+TEST_F(PanoramaViewTest, TheTurnAndLevelGuidesReachTheRendererAndRedrawAStillAtOnce) {
+  const stitch::ViewAngles turn{30, -12, 7};
+  owner.view.SetTurn(turn);
+  EXPECT_TRUE(owner.view.Turn() == turn);
+  OpenStill();
+  owner.view.StopStillRedraw();
+  owner.view.RedrawStill();
+  EXPECT_TRUE(State().turn == turn);
+  EXPECT_TRUE(State().turnShown) << "a 2:1 still in the Sphere view";
+  EXPECT_FALSE(State().levelGuides) << "off by default";
+
+  std::uint64_t drawn = owner.view.FramesDrawn();
+  owner.view.SetTurn({0, 20, 0});
+  EXPECT_EQ(owner.view.FramesDrawn(), drawn + 1) << "redrawn at once";
+  EXPECT_EQ(State().turn.pitch, 20.0);
+  owner.view.ShowLevelGuides(true);
+  EXPECT_EQ(owner.view.FramesDrawn(), drawn + 2);
+  EXPECT_TRUE(State().levelGuides);
+  EXPECT_TRUE(owner.view.LevelGuidesShown());
+
+  owner.view.ReleaseEngine();
+  OpenStill();
+  owner.view.StopStillRedraw();
+  owner.view.RedrawStill();
+  EXPECT_EQ(State().turn.pitch, 20.0) << "kept for the next file";
+  EXPECT_TRUE(State().levelGuides);
+  drawn = owner.view.FramesDrawn();
+  owner.view.SetTurn({});
+  EXPECT_EQ(owner.view.FramesDrawn(), drawn + 1);
+  EXPECT_FALSE(State().turnShown) << "no turn: the unturned view";
+}
+
 // The owner tells the surface its role: the preview's surface is never
 // focused by a click or Tab, while the pointer moving over either surface
 // gives it the keys.

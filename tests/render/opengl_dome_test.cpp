@@ -23,6 +23,7 @@
 #include "render/video_control.h"
 #include "stitch/result_codes.h"
 #include "stitch/single_lens_map.h"
+#include "tests/render/view_ray.h"
 #include "tests/stitch/sim_test_support.h"
 
 namespace {
@@ -47,41 +48,10 @@ constexpr int kTolerance = 4;
 constexpr double kNearestPol = 20 * kDegree;
 constexpr double kFarthestPol = 90 * kDegree;
 
-struct Vec3 {
-  double x, y, z;
-};
-
-double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// How a model is seen: the camera at (0, 0, eyeZ) looks at the origin with
-// y up through a square frustum of fov degrees; the model is turned by
-// Rx(pitch) * Ry(yaw); NDC -1..1 fills the viewport.
-struct View {
-  double eyeZ, fov, pitch, yaw;
-  int viewport[4];
-};
-
-// A world vector in model coordinates: the rotations undone, pitch first.
-Vec3 WorldToModel(const Vec3& w, const View& view) {
-  const double p = -view.pitch * kDegree;
-  const Vec3 a{w.x, std::cos(p) * w.y - std::sin(p) * w.z, std::sin(p) * w.y + std::cos(p) * w.z};
-  const double y = -view.yaw * kDegree;
-  return {std::cos(y) * a.x + std::sin(y) * a.z, a.y, -std::sin(y) * a.x + std::cos(y) * a.z};
-}
-
-struct Ray {
-  Vec3 origin, direction;
-};
-
-// The ray through the centre of window pixel (px, py), GL's window
-// coordinates (row 0 at the bottom), in model coordinates. The eye looks
-// along +z, so the window's right is world -x.
-Ray ModelRay(const View& view, int px, int py) {
-  const double ndcX = 2 * (px + 0.5 - view.viewport[0]) / view.viewport[2] - 1;
-  const double ndcY = 2 * (py + 0.5 - view.viewport[1]) / view.viewport[3] - 1;
-  const double t = std::tan(view.fov * kDegree / 2);
-  return {WorldToModel({0, 0, view.eyeZ}, view), WorldToModel({-ndcX * t, ndcY * t, 1}, view)};
-}
+// The view's camera (tests/render/view_ray.h).
+using view_ray::ModelRay;
+using view_ray::Ray;
+using view_ray::View;
 
 // A direction in the lens's own frame, the simulator's convention: pol
 // from the axis, lon around it in the image plane (x right, y down).
@@ -95,15 +65,10 @@ struct LensDirection {
 // The eye is outside the sphere and front faces are culled, so what a ray
 // shows is its far crossing.
 std::optional<LensDirection> DomeDirection(const Ray& ray) {
-  const double a = Dot(ray.direction, ray.direction);
-  const double b = Dot(ray.origin, ray.direction);
-  const double c = Dot(ray.origin, ray.origin) - 1;
-  const double discriminant = b * b - a * c;
-  if (discriminant <= 0) return std::nullopt;
-  const double t = (-b + std::sqrt(discriminant)) / a;
-  const Vec3 p{ray.origin.x + t * ray.direction.x, ray.origin.y + t * ray.direction.y,
-               ray.origin.z + t * ray.direction.z};
-  return LensDirection{std::acos(std::clamp(p.y, -1.0, 1.0)), sim_test::kPi - std::atan2(p.z, p.x)};
+  const std::optional<view_ray::Vec3> p = view_ray::FarCrossing(ray, 1.0);
+  if (!p) return std::nullopt;
+  return LensDirection{std::acos(std::clamp(p->y, -1.0, 1.0)),
+                       sim_test::kPi - std::atan2(p->z, p->x)};
 }
 
 // The layer lies in the plane z = 0: two strips from x = +0.465 (column 0)

@@ -474,3 +474,46 @@ TEST(SceneMatrices, ATurnOfTheLayerAsksForItsTextureCoordinatesOnce) {
 }
 
 }  // namespace
+
+// --- Turns -------------------------------------------------------------------
+
+// The Sphere and Tile views of a 2:1 picture or a dual-lens file and the
+// half ball of a single-lens file show the turn in their model matrix; the
+// in-dome view and the layer stay unturned; no turn leaves every matrix
+// exactly as it was.
+TEST(SceneTurn, OnlyTheSphereViewsShowATurnAndNoTurnChangesNothing) {
+  struct Source {
+    const char* name;
+    int type, width, height;
+  };
+  const Source sources[] = {{"2:1 picture", kSourcePlain, 1024, 512},
+                            {"dual-lens", kSourceDualLens, 1920, 960},
+                            {"single-lens", kSourceSingleLens, 1440, 1080}};
+  const auto mapA = InsideMap(20), mapB = InsideMap(220);
+  for (const Source& source : sources) {
+    for (const int mode : kAllModes) {
+      SCOPED_TRACE(testing::Message() << source.name << ", mode " << mode);
+      const bool camera = source.type != kSourcePlain;
+      auto matrices = [&](const stitch::ViewAngles& turn) {
+        PanoramaScene scene(kDiagonal);
+        scene.ConfigureForSource(source.type, source.width, source.height,
+                                 camera ? mapA.get() : nullptr, camera ? mapB.get() : nullptr);
+        scene.SetTurn(turn);
+        scene.BeginSource(mode);
+        scene.ApplyViewMode();
+        scene.CurrentModel()->yaw = 40;
+        scene.CurrentModel()->pitch = 20;
+        scene.UpdateMatrices();
+        return std::make_pair(scene.ModelMatrix(), scene.State());
+      };
+      const auto [unturned, unturnedState] = matrices({});
+      const auto [turned, turnedState] = matrices({30, -12, 7});
+      const bool sphere = mode == kViewSphere || mode == kViewTile;
+      const bool shows = source.type == kSourceSingleLens ? mode == kViewHalfball : sphere;
+      EXPECT_EQ(turnedState.turnShown, shows);
+      EXPECT_FALSE(unturnedState.turnShown);
+      EXPECT_EQ(turned != unturned, shows);
+      EXPECT_EQ(turnedState.turn.roll, 7.0);
+    }
+  }
+}
