@@ -1,7 +1,9 @@
 #include "app/video_player_dlg.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +15,7 @@
 
 #include "app/application_names.h"
 #include "app/notify_player_window.h"
+#include "app/player_menu.h"
 #include "app/user_folder.h"
 #include "converter/composite_dlg.h"
 #include "converter/converter_messages.h"
@@ -49,6 +52,7 @@ constexpr int kFloatBandBottom = 60;
 constexpr int kProgressMs = 500;
 constexpr int kHideDelayMs = 3000;
 constexpr int kStillRedrawMs = 25;
+constexpr int kLevelBoxMargin = 16;
 // Time a window manager has to answer a maximise before the window fits
 // itself to the screen (a bare X server never answers).
 constexpr int kMaximizeAnswerMs = 300;
@@ -127,6 +131,9 @@ CVideoPlayerDlg::CVideoPlayerDlg()
   skin::LoadSkinImage(kIdlePicture, idlePicture_);
   m_nThemeid = kThemeId;
   platform::Trace("m_nThemeid=%d\n", m_nThemeid);
+  pictureMenu_ = BuildPlayerMenu(this, {.level = [this] { OnLevel(); }});
+  connect(&levelBox_.Fields(), &LevelFields::AnglesChanged, this,
+          [this] { view_.SetTurn(levelBox_.Fields().Angles()); });
   OnInitDialog();
 }
 
@@ -327,6 +334,7 @@ void CVideoPlayerDlg::CheckAndStart(bool fromDialog) {
   }
   floatPanel.ConfigureForMedia(view_.Core().CameraType(), view_.Core().FrameWidth(),
                                view_.Core().FrameHeight(), isStill);
+  ResetTurnForNewFile();
   // An opened still image is redrawn on the view's timer.
   if (!view_.Open(currentPath, isStill)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
@@ -420,8 +428,11 @@ void CVideoPlayerDlg::OnOpenConverter() {
   if (converter_) return;
   CCompositeDlg converterWindow(this, platform::TempDirectory(), view_.Core().Conversion());
   converter_ = &converterWindow;
-  if (!currentPath.isEmpty())
+  if (!currentPath.isEmpty()) {
     converterWindow.TakeFromPlayer(currentPath, isStill);
+    // Tried in the player, then converted: the turn of the file shown.
+    if (currentPath == openedPath_) converterWindow.SetLevel(view_.Turn());
+  }
   SendStop();
   converterWindow.exec();
   converter_ = nullptr;
@@ -565,6 +576,44 @@ void CVideoPlayerDlg::OnHideFloatTimer() {
 
 void CVideoPlayerDlg::OnVideoLButtonDown() {
   if (floatPanel.isVisible()) floatPanel.hide();
+}
+
+// ---- The menu on the picture and the turn ----------------------------------
+
+// A right click on the shown picture, or the Menu key while a file is
+// shown (then the menu opens in the picture's middle, wherever the focus is).
+void CVideoPlayerDlg::contextMenuEvent(QContextMenuEvent* event) {
+  QWidget& surface = view_.Surface();
+  const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+  if (!surface.isVisible() || (!byKey && !surface.geometry().contains(event->pos()))) {
+    QDialog::contextMenuEvent(event);
+    return;
+  }
+  pictureMenu_->popup(byKey ? surface.mapToGlobal(surface.rect().center()) : event->globalPos());
+  event->accept();
+}
+
+// The box opens over the picture's lower left corner, clear of the float
+// panel at the top, showing the turn the picture has.
+void CVideoPlayerDlg::OnLevel() {
+  levelBox_.Fields().SetAngles(view_.Turn());
+  if (!levelBox_.isVisible()) {
+    levelBox_.adjustSize();
+    const QWidget& surface = view_.Surface();
+    const QPoint corner = surface.mapToGlobal(QPoint(0, surface.height()));
+    levelBox_.move(corner + QPoint(kLevelBoxMargin, -levelBox_.height() - kLevelBoxMargin));
+  }
+  levelBox_.show();
+  levelBox_.raise();
+  levelBox_.activateWindow();
+}
+
+// Each file starts unturned; the same file opened again keeps its turn.
+void CVideoPlayerDlg::ResetTurnForNewFile() {
+  if (currentPath == openedPath_) return;
+  openedPath_ = currentPath;
+  view_.SetTurn({});
+  levelBox_.Fields().SetAngles({});
 }
 
 // ---- The window's own pixels -------------------------------------------------

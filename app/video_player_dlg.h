@@ -8,6 +8,7 @@
 #include <QString>
 #include <mutex>
 
+#include "app/level_box.h"
 #include "chrome/bottom_dlg.h"
 #include "chrome/caption_dlg.h"
 #include "chrome/float_dlg.h"
@@ -20,6 +21,7 @@
 #include "render/video_control.h"
 
 class CCompositeDlg;
+class QMenu;
 
 class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   Q_OBJECT
@@ -69,6 +71,10 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   const CVideoControl& VideoSurface() const { return view_.Surface(); }
   CMediaPlayer& Player() { return view_.Core(); }
   const CMediaPlayer& Player() const { return view_.Core(); }
+  player::PanoramaView& View() { return view_; }
+  // The menu on the picture and the Level box it opens.
+  QMenu& PictureMenu() { return *pictureMenu_; }
+  LevelBox& Level() { return levelBox_; }
 
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
@@ -81,6 +87,7 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -137,12 +144,19 @@ class CVideoPlayerDlg : public QDialog, public platform::MessageTarget {
   void OnFloatLeave();
   void OnHideFloatTimer();
   void OnVideoLButtonDown();
+  // The menu on the picture and the turn of the shown file.
+  void OnLevel();
+  void ResetTurnForNewFile();
   bool ConverterShown() const;
   // Border zones over the window and its panels.
   bool FilterBorderZone(QWidget* widget, QEvent* event);
 
   QImage idlePicture_;
   CCompositeDlg* converter_ = nullptr;
+  LevelBox levelBox_{this};
+  QMenu* pictureMenu_ = nullptr;  // a child of this window
+  // The file last opened: the turn stays while the same file opens again.
+  QString openedPath_;
   bool initialised_ = false;
   QRect normalGeometry_;
   chrome::WindowDrag resize_;

@@ -98,6 +98,7 @@ CCompositeDlg::CCompositeDlg(QWidget* parent, const QString& tempDirectory,
       browseButton(this), openButton(this), progressText(this), timeLeftText(this),
       rotationLabel("Please select the rotation:", this), qualityLabel("Video Quality:", this),
       outputPathLabel("Output Path:", this), outputNameLabel("Output Name:", this),
+      levelLabel("Level", this), levelFields(this), levelToolButton("Level tool", this),
       preview(this), uploadWindow(this), tempDirectory_(tempDirectory), conversion_(conversion),
       job_(conversion, *this) {
   setObjectName(QString::number(kTemplateId));
@@ -147,6 +148,12 @@ void CCompositeDlg::BuildControls() {
       {&qualityLabel, kQualityLabelId}, {&outputPathLabel, kOutputPathLabelId},
       {&outputNameLabel, kOutputNameLabelId}};
   for (const auto& [widget, id] : ids) widget->setObjectName(QString::number(id));
+  levelLabel.setObjectName(kLevelLabelName);
+  levelLabel.setBuddy(&levelFields.RollField());
+  levelFields.setObjectName(kLevelFieldsName);
+  levelToolButton.setObjectName(kLevelToolName);
+  levelToolButton.setCheckable(true);
+  levelToolButton.setFocusPolicy(Qt::NoFocus);  // Enter stays the window's
 
   qualityBox.addItems({"Low", "Medium", "High"});
   qualityBox.setCurrentIndex(1);
@@ -230,6 +237,11 @@ void CCompositeDlg::ConnectControls() {
     connect(radio, &QAbstractButton::clicked, this, [this, d] { OnRotation(d); });
   }
   connect(&qualityBox, &QComboBox::currentIndexChanged, this, [this] { RefreshOutputName(); });
+  connect(&levelFields, &LevelFields::AnglesChanged, this, [this] { OnLevelTyped(); });
+  connect(&levelToolButton, &QAbstractButton::toggled, &preview,
+          &CTranscodePreviewDlg::SetLevelTool);
+  connect(&preview, &CTranscodePreviewDlg::LevelDragged, this,
+          [this](const stitch::ViewAngles& turn) { OnLevelDragged(turn); });
 }
 
 void CCompositeDlg::CreateUploadWindow() {
@@ -276,6 +288,8 @@ void CCompositeDlg::TakeFromPlayer(const QString& path, bool photo) {
 
 void CCompositeDlg::SelectSource(bool photo, bool fromPlayer, const QString& path) {
   if (IsBusy()) return;
+  // The turn belongs to the file it was set for.
+  if (path != m_strSourcePath) ResetLevel();
   m_bPhoto = photo;
   m_bFromPlayer = fromPlayer;
   m_strSourcePath = path;
@@ -376,6 +390,7 @@ ConversionOutcome CCompositeDlg::RunPhotoJob() const {
   request.outputDirectory = platform::ToUtf8(m_strOutputDir, &folderOk);
   request.rotation = m_nRotation;
   request.quality = m_nQuality;
+  request.orient = Level();
   if (!sourceOk || !folderOk)
     return {ConversionEnd::kFailed, std::string(), "a path cannot be passed to the photo job",
             std::string()};
@@ -391,6 +406,7 @@ void CCompositeDlg::OnVideoJob() {
   inputs.outputDirectory = platform::ToUtf8(m_strOutputDir, &folderOk);
   inputs.quality = m_nQuality;
   inputs.rotation = m_nRotation;
+  inputs.orient = Level();
   inputs.startPercent = preview.RangeStart();
   inputs.endPercent = preview.RangeEnd();
   // The preview's timeline is the player's: it shows a late start's wait.
@@ -576,6 +592,13 @@ void CCompositeDlg::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // Enter in a Level field takes the typed value (the field has done
+      // so); it does not close the window under the user's typing.
+      if (levelFields.isAncestorOf(focusWidget())) {
+        event->accept();
+        return;
+      }
+      [[fallthrough]];
     case Qt::Key_Escape:
       OnClose();
       event->accept();
@@ -594,8 +617,11 @@ void CCompositeDlg::UnlockSettings() { SetSettingsEnabled(true); }
 void CCompositeDlg::SetSettingsEnabled(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{
            &addButton, &uploadButton, &upButton, &downButton, &leftButton, &rightButton,
-           &radioUp, &radioDown, &radioLeft, &radioRight, &qualityBox, &browseButton})
+           &radioUp, &radioDown, &radioLeft, &radioRight, &qualityBox, &browseButton,
+           &levelFields, &levelToolButton})
     control->setEnabled(enabled);
+  // No drag changes the turn of a running job's preview.
+  preview.SetLevelTool(enabled && levelToolButton.isChecked());
 }
 
 void CCompositeDlg::OnRotation(int degrees) {
@@ -605,6 +631,23 @@ void CCompositeDlg::OnRotation(int degrees) {
   radioDown.setChecked(degrees == 180);
   radioLeft.setChecked(degrees == 270);
   m_nRotation = degrees;
+}
+
+// The preview shows the values as the fields hold them (rounded to their
+// decimals), which is what the job gets.
+void CCompositeDlg::OnLevelTyped() {
+  preview.SetLevel(Level());
+  RefreshOutputName();
+}
+
+void CCompositeDlg::OnLevelDragged(const stitch::ViewAngles& turn) {
+  levelFields.SetAngles(turn);
+  OnLevelTyped();
+}
+
+void CCompositeDlg::ResetLevel() {
+  levelFields.SetAngles({});
+  preview.SetLevel({});
 }
 
 void CCompositeDlg::OnBrowse() {
@@ -682,6 +725,19 @@ void CCompositeDlg::LayoutConverter() {
   const int pathBoxX = qualityLabelSize.width() + 14;
   outputDirBox.setGeometry(pathBoxX, pathY, W - pathBoxX - 80, boxHeight + 3);
   browseButton.setGeometry(W - 75, pathY - 2, 60, 28);
+
+  // The Level row, under the output path: the turn after the rotation.
+  const QSize levelLabelSize = levelLabel.sizeHint();
+  const QSize fieldsSize = levelFields.sizeHint();
+  const int levelY = pathY + boxHeight + 3 + (kLevelRowHeight - fieldsSize.height()) / 2;
+  const QSize toolSize = levelToolButton.sizeHint();
+  const int levelRowMiddle = levelY + fieldsSize.height() / 2;
+  levelLabel.setGeometry(QRect(QPoint(11, levelRowMiddle - levelLabelSize.height() / 2),
+                               levelLabelSize));
+  levelFields.setGeometry(QRect(QPoint(pathBoxX, levelY), fieldsSize));
+  levelToolButton.setGeometry(QRect(QPoint(W - 15 - toolSize.width(),
+                                           levelRowMiddle - toolSize.height() / 2),
+                                    toolSize));
 
   progressText.setGeometry(10, H - 28, W / 2 - 20, 28);
   timeLeftText.setGeometry(W - 135, H - 28, W / 2 - 20, 28);

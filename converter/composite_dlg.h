@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "chrome/level_fields.h"
 #include "chrome/window_drag.h"
 #include "converter/convert_one_file.h"
 #include "converter/transcode_preview_dlg.h"
@@ -36,7 +38,9 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
  public:
   static constexpr int kTemplateId = 374;
   static constexpr int kWidth = 660;
-  static constexpr int kHeight = 640;
+  // The window's height with the Level row under the output path.
+  static constexpr int kLevelRowHeight = 36;
+  static constexpr int kHeight = 640 + kLevelRowHeight;
   // Control ids.
   static constexpr int kMinId = 1154;
   static constexpr int kCloseId = 1151;
@@ -63,6 +67,10 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   static constexpr int kQualityLabelId = 1169;
   static constexpr int kOutputPathLabelId = 1170;
   static constexpr int kOutputNameLabelId = 1171;
+  // The Level row's controls (no ids of their own: found by these names).
+  static constexpr const char* kLevelLabelName = "levelLabel";
+  static constexpr const char* kLevelFieldsName = "levelFields";
+  static constexpr const char* kLevelToolName = "levelTool";
   static constexpr int kTimerProgress = 2;
   static constexpr int kProgressMs = 1000;
 
@@ -100,6 +108,12 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   bool IsPhoto() const { return m_bPhoto; }
   bool FromPlayer() const { return m_bFromPlayer; }
   int Rotation() const { return m_nRotation; }
+  // The turn after the rotation that the jobs get and the preview shows:
+  // the Level row's values, (0, 0, 0) for each newly added file.
+  stitch::ViewAngles Level() const { return levelFields.Angles(); }
+  // Shows level in the Level row and turns the preview to it, as the level
+  // tool does: the player hands on the turn it shows (after TakeFromPlayer).
+  void SetLevel(const stitch::ViewAngles& level) { OnLevelDragged(level); }
   // Ends with '/' once chosen; may be empty.
   const QString& OutputDirectory() const { return m_strOutputDir; }
   // The embedded preview pane, whose player and range a test looks into.
@@ -142,6 +156,10 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   void OnOpenOutputDir();
   void OnUpload();
   void OnRotation(int degrees);
+  // The Level row: typed values or the level tool's drag turn the preview.
+  void OnLevelTyped();
+  void OnLevelDragged(const stitch::ViewAngles& turn);
+  void ResetLevel();
   void SetSettingsEnabled(bool enabled);
   void OnTimer(int id);
   // The video job's reports, on this thread.
@@ -189,6 +207,9 @@ class CCompositeDlg : public QDialog, public platform::MessageTarget, private Vi
   QLabel qualityLabel;
   QLabel outputPathLabel;
   QLabel outputNameLabel;
+  QLabel levelLabel;
+  LevelFields levelFields;
+  QPushButton levelToolButton;
   CTranscodePreviewDlg preview;
   CUploadDlg uploadWindow;
 

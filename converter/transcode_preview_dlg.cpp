@@ -1,14 +1,17 @@
 #include "converter/transcode_preview_dlg.h"
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "chrome/time_text.h"
 #include "converter/converter_messages.h"
 #include "converter/refusal_texts.h"
 #include "platform/dialog_service.h"
 #include "player/post_notification.h"
+#include "render/shape_model.h"
 #include "render/video_surface_messages.h"
 #include "skin/skin_messages.h"
 #include "skin/skin_painter.h"
@@ -81,6 +84,7 @@ CTranscodePreviewDlg::CTranscodePreviewDlg(QWidget* parent)
 
   view_.Surface().setObjectName(QString::number(kVideoSurfaceId));
   view_.Surface().hide();  // until a file opens; the pane paints the area black
+  view_.Surface().installEventFilter(this);
 
   const QFont labelFont = LabelFont();
   for (QLabel* label : {&startLabel, &endLabel}) {
@@ -392,6 +396,70 @@ QString PreviewTimeAt(std::int64_t lengthMs, int percent) {
 
 QString CTranscodePreviewDlg::TimeAt(int percent) const {
   return PreviewTimeAt(mediaLength, percent);
+}
+
+// ---- The level tool ---------------------------------------------------------
+
+void CTranscodePreviewDlg::SetLevel(const stitch::ViewAngles& turn) {
+  level_ = turn;
+  view_.SetTurn(turn);
+}
+
+void CTranscodePreviewDlg::SetLevelTool(bool on) {
+  levelTool_ = on;
+  levelDrag_.reset();
+  view_.ShowLevelGuides(on);
+}
+
+bool CTranscodePreviewDlg::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == &view_.Surface() && levelTool_ && OnLevelToolMouse(e)) return true;
+  return QWidget::eventFilter(watched, e);
+}
+
+// The current view's camera: its field of view, and where its eye sits
+// relative to the sphere the picture is on (the first vertex is on it).
+converter::LevelDragView CTranscodePreviewDlg::LevelDragViewNow() const {
+  converter::LevelDragView geometry{view_.Surface().width(), view_.Surface().height(), 0.0, 0.0};
+  const COpenglRender* renderer = view_.Renderer();
+  if (!renderer) return geometry;
+  geometry.fovDegrees = renderer->CurrentFov();
+  renderer->InspectModel(renderer->State().currentMode, [&](const CShapeModel& model) {
+    if (model.positions.size() < 3) return;
+    const double radius =
+        std::hypot(model.positions[0], model.positions[1], model.positions[2]);
+    if (radius > 0.0) geometry.eyeDistance = std::abs(static_cast<double>(model.eyeZ)) / radius;
+  });
+  return geometry;
+}
+
+// The surface's left-button drag turns the picture; Shift makes it a roll
+// (pressed or released during the drag, the drag goes on from there). The
+// surface sees none of it, so the view does not look round meanwhile.
+bool CTranscodePreviewDlg::OnLevelToolMouse(QEvent* e) {
+  const QEvent::Type type = e->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+    return false;
+  auto* mouse = static_cast<QMouseEvent*>(e);
+  const converter::SurfacePoint at{mouse->position().x(), mouse->position().y()};
+  const converter::LevelDragKind kind = (mouse->modifiers() & Qt::ShiftModifier)
+                                            ? converter::LevelDragKind::kRoll
+                                            : converter::LevelDragKind::kForwardAndPitch;
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (mouse->button() != Qt::LeftButton) return true;
+      levelDrag_.emplace(kind, level_, at, LevelDragViewNow());
+      return true;
+    case QEvent::MouseMove:
+      if (!levelDrag_ || !(mouse->buttons() & Qt::LeftButton)) return true;
+      if (levelDrag_->Kind() != kind) levelDrag_.emplace(kind, level_, at, LevelDragViewNow());
+      emit LevelDragged(levelDrag_->TurnAt(at));
+      return true;
+    default:
+      if (mouse->button() == Qt::LeftButton) levelDrag_.reset();
+      return true;
+  }
 }
 
 // ---- Timers, navigation and painting ----------------------------------------

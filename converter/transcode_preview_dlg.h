@@ -8,7 +8,9 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
+#include "converter/level_drag.h"
 #include "platform/messages.h"
 #include "platform/window_timers.h"
 #include "player/media_player.h"
@@ -17,6 +19,7 @@
 #include "render/video_control.h"
 #include "skin/button_ex.h"
 #include "skin/range_slider.h"
+#include "stitch/view_rotation.h"
 
 class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   Q_OBJECT
@@ -53,6 +56,16 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   // again).
   void RequestStop();
 
+  // The turn after the rotation that the converter's job will make: the
+  // preview shows the file turned so (this and later files).
+  void SetLevel(const stitch::ViewAngles& turn);
+  stitch::ViewAngles Level() const { return level_; }
+  // The level tool: the horizon and the centre mark over the picture, and
+  // a drag on it turns the picture (reported by LevelDragged) instead of
+  // looking round.
+  void SetLevelTool(bool on);
+  bool LevelToolOn() const { return levelTool_; }
+
   // What the converter reads.
   int RangeStart() const { return rangeStart; }
   int RangeEnd() const { return rangeEnd; }
@@ -77,8 +90,15 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   platform::LResult WindowProc(unsigned message, platform::WParam wParam,
                                platform::LParam lParam) override;
 
+ signals:
+  // The level tool's drag asks for this turn; the owner shows it in its
+  // fields and sets it back with SetLevel.
+  void LevelDragged(const stitch::ViewAngles& turn);
+
  protected:
   bool event(QEvent* event) override;
+  // The video surface's mouse while the level tool is on.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -107,6 +127,8 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   void ShowPlayLook();
   void ShowPauseLook();
   QString TimeAt(int percent) const;
+  bool OnLevelToolMouse(QEvent* event);
+  converter::LevelDragView LevelDragViewNow() const;
 
   QString path;
   bool still = false;
@@ -122,6 +144,9 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   int rangeEnd = 100;
   std::int64_t mediaLength = kUnknownLength;
   int previewPosition = 0;
+  stitch::ViewAngles level_;
+  bool levelTool_ = false;
+  std::optional<converter::LevelDrag> levelDrag_;
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};
 };
 

@@ -197,6 +197,29 @@ TEST_F(ConverterFromPlayer, ConvertsTheTrimmedMiddleOfThePlayersVideo) {
   EXPECT_EQ(QDir(output).entryList(QDir::Files).size(), 2);
 }
 
+// The turn tried in the player's Level box is the converter's Level.
+TEST_F(ConverterFromPlayer, TakesTheTurnThePlayerShows) {
+  const QString photo = kSim + "/dual_photo_1920x960_plain.jpg";
+  player->OpenAtStart(photo);
+  ASSERT_TRUE(WaitUntil([&] { return player->IsStill() && player->VideoSurface().isVisible(); }));
+  LevelFields& fields = player->Level().Fields();
+  const struct {
+    QDoubleSpinBox& field;
+    QString typed;
+  } typing[] = {{fields.ForwardField(), "30"}, {fields.PitchField(), "-12"}, {fields.RollField(), "7"}};
+  for (const auto& t : typing) {
+    QTest::keyClick(&t.field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&t.field, t.typed);
+  }
+  ASSERT_EQ(player->View().Turn(), (stitch::ViewAngles{30, -12, 7}));
+  InConverter([&](CCompositeDlg& converter) {
+    EXPECT_EQ(converter.SourcePath(), photo);
+    const stitch::ViewAngles level = converter.Level();
+    EXPECT_EQ(level, (stitch::ViewAngles{30, -12, 7}))
+        << level.yaw << "," << level.pitch << "," << level.roll;
+  });
+}
+
 // nivaro-player --converter FILE: the converter window alone, without a
 // player as its owner, with the file as if chosen with Add.
 TEST(ConverterOnItsOwn, OpensWithTheGivenFileAndConvertsIt) {

@@ -137,7 +137,7 @@ class ConverterWindow : public testing::Test {
 TEST_F(ConverterWindow, OpensWithItsSettingsAndNothingToStart) {
   Open();
   EXPECT_EQ(window->windowTitle(), "Converter");
-  EXPECT_EQ(window->size(), QSize(660, 640));
+  EXPECT_EQ(window->size(), QSize(660, 640 + CCompositeDlg::kLevelRowHeight));
   EXPECT_EQ(OutputDirBox().text(), output);
   EXPECT_EQ(QualityBox().currentText(), "Medium");
   EXPECT_EQ(QualityBox().count(), 3);

@@ -246,4 +246,22 @@ TEST(ConverterOnScreen, OpenedOnACameraVideoItShowsTheFirstFrame) {
   platform::SetDialogService(nullptr);
 }
 
+// A still image turned by the Level values (or with the level tool's guides
+// shown) reaches the screen at once: the screen shows the renderer's turned
+// picture, not the one from before the turn.
+TEST_F(PreviewOnScreen, ATurnedStillIsShownOnTheScreen) {
+  pane.OpenPreview(QString(NIVARO_SIM_MEDIA_DIR) + "/converter_dual_0.jpg", true);
+  QWidget& surface = pane.VideoSurface();
+  ASSERT_TRUE(
+      WaitUntil([&] { return pane.Player().Renderer() != nullptr && surface.isVisible(); }));
+  ExpectShowsItsPicture(pane.Player(), surface, "unturned");
+  const QImage unturned = OnScreen(surface);
+  pane.SetLevel({30, -12, 7});
+  ExpectShowsItsPicture(pane.Player(), surface, "turned");
+  EXPECT_GT(ComparePictures(OnScreen(surface), unturned).meanChannel, 5 * kSamePicture)
+      << "the screen still shows the unturned picture";
+  pane.SetLevelTool(true);
+  ExpectShowsItsPicture(pane.Player(), surface, "with the guides");
+}
+
 }  // namespace

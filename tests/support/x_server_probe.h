@@ -88,6 +88,9 @@ class XServerProbe {
   void MovePointer(QPoint at) { XdoTool({"mousemove", QString::number(at.x()), QString::number(at.y())}); }
   void PressLeft() { XdoTool({"mousedown", "1"}); }
   void ReleaseLeft() { XdoTool({"mouseup", "1"}); }
+  void ClickRight() { XdoTool({"click", "3"}); }
+  // A key by its X keysym name ("Menu", "Escape"), to the focused window.
+  void PressKey(const QString& keysym) { XdoTool({"key", keysym}); }
 
  private:
   unsigned long CheckWindowOf(unsigned long window, Atom check) {
