@@ -408,6 +408,8 @@ void CTranscodePreviewDlg::SetLevel(const stitch::ViewAngles& turn) {
 void CTranscodePreviewDlg::SetLevelTool(bool on) {
   levelTool_ = on;
   levelDrag_.reset();
+  // The centre mark in the middle: a camera file's view starts to the side.
+  if (on) view_.FaceForward();
   view_.ShowLevelGuides(on);
 }
 

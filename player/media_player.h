@@ -83,6 +83,8 @@ class CMediaPlayer {
   stitch::ViewAngles Turn() const { return turn_; }
   void ShowLevelGuides(bool show);
   bool LevelGuidesShown() const { return levelGuides_; }
+  // The Sphere view looks at the converter's forward (a still is redrawn).
+  void FaceForward();
   // The input queued for the next RenderTick.
   const NavigationInput& QueuedNavigation() const { return navigation_; }
 

@@ -66,6 +66,12 @@ void CMediaPlayer::SetTurn(const stitch::ViewAngles& turn) {
   if (isStill_) DrawStill();
 }
 
+void CMediaPlayer::FaceForward() {
+  if (!renderer_) return;
+  renderer_->FaceForward();
+  if (isStill_) DrawStill();
+}
+
 void CMediaPlayer::ShowLevelGuides(bool show) {
   levelGuides_ = show;
   if (!renderer_) return;

@@ -93,6 +93,7 @@ class PanoramaView {
   // The turned panorama's horizon and centre mark drawn over the picture.
   void ShowLevelGuides(bool show) { core_.ShowLevelGuides(show); }
   bool LevelGuidesShown() const { return core_.LevelGuidesShown(); }
+  void FaceForward() { core_.FaceForward(); }
 
   // The renderer's read-outs: null before the first open.
   COpenglRender* Renderer() const { return core_.Renderer(); }

@@ -348,6 +348,11 @@ stitch::ViewAngles COpenglRender::Turn() const {
   return scene_.Turn();
 }
 
+void COpenglRender::FaceForward() {
+  std::lock_guard lock(drawLock);
+  scene_.FaceForward();
+}
+
 void COpenglRender::ShowLevelGuides(bool show) {
   std::lock_guard lock(drawLock);
   scene_.ShowLevelGuides(show);

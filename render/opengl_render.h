@@ -134,6 +134,8 @@ class COpenglRender {
   // The turned panorama's horizon and centre mark over the views that show
   // a turn, from the next draw (off: nothing of them is drawn).
   void ShowLevelGuides(bool show);
+  // The Sphere view looks at the converter's forward, level.
+  void FaceForward();
   int LoadImageFile(const std::string& utf8Path);
 
   // The matrix of the coming video's Y'CbCr samples, as the file declares

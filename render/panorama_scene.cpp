@@ -1,5 +1,6 @@
 #include "render/panorama_scene.h"
 
+#include <cmath>
 #include <utility>
 
 namespace render {
@@ -149,6 +150,19 @@ bool PanoramaScene::DrawsStitchedPair() const {
 }
 
 bool PanoramaScene::ShowsSphere() const { return IsSphereMode(appliedMode_); }
+
+void PanoramaScene::FaceForward() {
+  if (currentModel_ == nullptr || appliedMode_ != kViewSphere) return;
+  // The eye looks along +z: the yaw whose turn about y takes the mesh's
+  // forward (on its horizon) there.
+  const Vec3f& forward = Axes().forward;
+  float yaw = std::atan2(-forward[0], forward[2]) * 180.0f / 3.14159265f;
+  if (upsideDown_) yaw = -yaw;
+  if (yaw < 0.0f) yaw += 360.0f;
+  currentModel_->yaw = yaw;
+  currentModel_->pitch = 0.0f;
+  currentModel_->yawVelocity = currentModel_->pitchVelocity = 0.0f;
+}
 
 bool PanoramaScene::CanShowTurn() const {
   if (sourceType_ == kSourceSingleLens) return appliedMode_ == kViewHalfball;

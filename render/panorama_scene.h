@@ -105,6 +105,9 @@ class PanoramaScene {
   // The horizon and centre mark of the turned panorama drawn over the view.
   void ShowLevelGuides(bool show) { levelGuides_ = show; }
   bool LevelGuidesShown() const { return levelGuides_; }
+  // Points the Sphere view at the converter's forward (a camera file's
+  // view starts a quarter turn to its side), level; other views stay.
+  void FaceForward();
   // The vertex arrays went with the context: the mode is applied again at
   // the next frame.
   void ForgetAppliedMode() { appliedMode_ = kNoViewMode; }

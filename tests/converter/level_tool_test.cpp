@@ -220,9 +220,38 @@ TEST_F(LevelTool, TheLevelRowSitsUnderTheOutputPathAndStartsLevel) {
 // With the tool on, each drag turns the picture and the fields show the
 // turn the preview shows: horizontal drags the forward, vertical the
 // pitch, with Shift the roll; the point grabbed stays under the pointer.
+TEST_F(LevelTool, TheToolLooksAtTheOutputsForwardWithTheMarkInTheMiddle) {
+  AddShownPhoto(kPhoto);
+  PreviewPicture pictures(Preview());
+  const QImage unmarked = pictures.Next({}, false);
+  Click(ToolButton());
+  const QImage marked = pictures.Next({}, true);
+  Click(ToolButton());
+  const QImage faced = pictures.Next({}, false);
+  ASSERT_FALSE(unmarked.isNull() || marked.isNull() || faced.isNull());
+  // A camera file's view starts a quarter turn from the output's forward;
+  // the tool turns it there. The mark's vertical tick runs 5 degrees above
+  // and below the centre, so the column above the centre changes with the
+  // guides only when forward is in the middle.
+  const QPoint c = SurfaceCentre();
+  const double tick = (ColumnAt(5) - c.x()) / 2;
+  const QPointF aboveCentre(c.x(), c.y() - tick);
+  const double markAbove = PatchDifference(marked, aboveCentre, faced, aboveCentre, 1);
+  std::printf("the mark above the centre: %.1f levels\n", markAbove);
+  // Measured: 137 with forward in the middle, 39 from the unfaced view.
+  EXPECT_GT(markAbove, 90.0);
+  EXPECT_GT(PatchDifference(faced, c, unmarked, c, 20), 10.0)
+      << "the view turned towards forward";
+  // Facing is looking round, not a turn: the job's values stay.
+  EXPECT_DOUBLE_EQ(window->Level().yaw, 0.0);
+}
+
 TEST_F(LevelTool, DragsTurnThePictureAndTheFieldsFollow) {
   AddShownPhoto(kPhoto);
   PreviewPicture pictures(Preview());
+  // The tool faces the view forward once; the grab is measured from there.
+  Click(ToolButton());
+  Click(ToolButton());
   const QImage before = pictures.Next({}, false);
   ASSERT_FALSE(before.isNull());
 
