@@ -1,5 +1,5 @@
 // The photo converter measured against its limit:
-//   photo_bench [--batch NIVARO_CONVERT] PHOTO...
+//   photo_bench [--batch NIVARO_CONVERT] [--orient YAW,PITCH,ROLL] PHOTO...
 // For each camera photo: the whole stitch_photo at quality "high" against
 // its limit, the JPEG decode of the photo plus the encode of the finished
 // panorama with the same codec and quality (what any converter must spend),
@@ -7,6 +7,8 @@
 // a plain file; and the job's peak memory next to the decoded photo plus the
 // output planes. Medians of nine runs; memory from a child process per
 // photo.
+// With --orient, each photo's row is followed by the same measures of the
+// job turned by those angles (its limit against its own panorama).
 // With --batch, nivaro-convert converts eight copies of the first photo
 // with --jobs 1 and --jobs 2 (one process a file), and the speed-up is
 // printed.
@@ -23,9 +25,11 @@
 #include <vector>
 
 #include "stitch/jpeg_codec.h"
+#include "stitch/photo_calibration.h"
 #include "stitch/zeroed_pages.h"
 #include "stitch/partial_output_file.h"
 #include "stitch/photo_job.h"
+#include "stitch/view_rotation.h"
 
 namespace {
 
@@ -33,6 +37,14 @@ constexpr int kRuns = 9;
 constexpr int kHighQuality = 100;
 
 using Clock = std::chrono::steady_clock;
+
+// The job as photo_bench runs it: at quality "high", turned by orient.
+int run_job(const char* photo, const char* output, const stitch::ViewAngles& orient) {
+  stitch::PhotoCalibration calibration;
+  const int camera_type = stitch::read_photo_calibration(photo, calibration);
+  return stitch::stitch_photo_with_calibration(photo, output, 0, 0, stitch::kPhotoQualityHigh,
+                                               camera_type, calibration, orient);
+}
 
 double milliseconds_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -141,7 +153,7 @@ void reset_peak_resident() {
 }
 
 // Peak resident memory the job adds, in MB, measured in a child process.
-double job_peak_megabytes(const char* photo, const char* output) {
+double job_peak_megabytes(const char* photo, const char* output, const stitch::ViewAngles& orient) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return -1;
   const pid_t child = fork();
@@ -150,7 +162,7 @@ double job_peak_megabytes(const char* photo, const char* output) {
     malloc_trim(0);
     reset_peak_resident();
     const long before = status_kilobytes("VmRSS");
-    stitch::stitch_photo(photo, output, 0, 0, stitch::kPhotoQualityHigh);
+    run_job(photo, output, orient);
     const long added = status_kilobytes("VmHWM") - before;
     if (write(pipe_ends[1], &added, sizeof added) != sizeof added) _exit(1);
     _exit(0);
@@ -163,7 +175,7 @@ double job_peak_megabytes(const char* photo, const char* output) {
   return static_cast<double>(added) / 1024.0;
 }
 
-void measure(const char* photo, const std::string& scratch) {
+void measure(const char* photo, const std::string& scratch, const stitch::ViewAngles& orient) {
   Decoded image;
   if (!decode(photo, image)) {
     std::printf("%s: cannot decode\n", photo);
@@ -172,7 +184,7 @@ void measure(const char* photo, const std::string& scratch) {
   const std::string output = scratch + "/bench_pano.jpg";
   const std::string limit_output = scratch + "/bench_limit.jpg";
   Decoded panorama;
-  if (const int result = stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
+  if (const int result = run_job(photo, output.c_str(), orient);
       result != 0 || !decode(output.c_str(), panorama)) {
     std::printf("%s: stitch_photo failed with %d\n", photo, result);
     return;
@@ -182,7 +194,7 @@ void measure(const char* photo, const std::string& scratch) {
     // The job never replaces a file, nor does the limit written its way.
     std::remove(output.c_str());
     const Clock::time_point start = Clock::now();
-    stitch::stitch_photo(photo, output.c_str(), 0, 0, stitch::kPhotoQualityHigh);
+    run_job(photo, output.c_str(), orient);
     job_ms.push_back(milliseconds_since(start));
     std::remove(limit_output.c_str());
     limit_ms.push_back(limit_milliseconds(photo, panorama, limit_output, true));
@@ -193,10 +205,11 @@ void measure(const char* photo, const std::string& scratch) {
       (static_cast<double>(image.width) * image.height * 1.5 +
        static_cast<double>(image.width) * (image.width / 2) * 1.5) / (1024.0 * 1024.0);
   std::remove(output.c_str());
-  const double peak_mb = job_peak_megabytes(photo, output.c_str());
+  const double peak_mb = job_peak_megabytes(photo, output.c_str(), orient);
   const std::string name = std::string(photo).substr(std::string(photo).rfind('/') + 1);
-  std::printf("| %s | %dx%d | %.0f | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f |\n",
-              name.c_str(), image.width, image.height, median(job_ms), median(limit_ms),
+  const std::string turn = stitch::turns(orient) ? stitch::view_angles_text(orient) : "none";
+  std::printf("| %s | %s | %dx%d | %.0f | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f |\n",
+              name.c_str(), turn.c_str(), image.width, image.height, median(job_ms), median(limit_ms),
               median(job_ms) / median(limit_ms), median(plain_limit_ms),
               median(job_ms) / median(plain_limit_ms), peak_mb, planes_mb, peak_mb / planes_mb);
   std::remove(output.c_str());
@@ -249,21 +262,34 @@ void measure_batch(const std::string& convert, const char* photo, const std::str
 
 int main(int argc, char** argv) {
   std::string batchConverter;
+  stitch::ViewAngles orient;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "--batch") == 0) {
-    batchConverter = argv[2];
-    first = 3;
+  if (argc > first + 1 && std::strcmp(argv[first], "--batch") == 0) {
+    batchConverter = argv[first + 1];
+    first += 2;
+  }
+  if (argc > first + 1 && std::strcmp(argv[first], "--orient") == 0) {
+    std::string reason;
+    if (!stitch::parse_view_angles(argv[first + 1], orient, reason)) {
+      std::fprintf(stderr, "photo_bench: --orient %s: %s\n", argv[first + 1], reason.c_str());
+      return 2;
+    }
+    first += 2;
   }
   if (argc <= first) {
-    std::fprintf(stderr, "usage: photo_bench [--batch NIVARO_CONVERT] PHOTO...\n");
+    std::fprintf(stderr,
+                 "usage: photo_bench [--batch NIVARO_CONVERT] [--orient YAW,PITCH,ROLL] PHOTO...\n");
     return 2;
   }
   const char* temporary = std::getenv("TMPDIR");
   const std::string scratch = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
-  std::printf("| photo | size | stitch_photo ms | decode+encode ms, written as the job writes | "
+  std::printf("| photo | turn | size | stitch_photo ms | decode+encode ms, written as the job writes | "
               "ratio | decode+encode ms, plain write | ratio | job peak MB | "
-              "photo+output planes MB | ratio |\n|---|---|---|---|---|---|---|---|---|---|\n");
-  for (int i = first; i < argc; ++i) measure(argv[i], scratch);
+              "photo+output planes MB | ratio |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+  for (int i = first; i < argc; ++i) {
+    measure(argv[i], scratch, stitch::ViewAngles{});
+    if (stitch::turns(orient)) measure(argv[i], scratch, orient);
+  }
   if (!batchConverter.empty()) measure_batch(batchConverter, argv[first], scratch);
   return 0;
 }

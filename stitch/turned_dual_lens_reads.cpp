@@ -18,6 +18,25 @@ constexpr double kStretchMargin = 0.05;
 // Directions this near the vertical (squared horizontal part) have no yaw
 // a test could trust.
 constexpr double kSmallestHorizontal = 1e-12;
+// A cross-fade arc whose run weight_at could pass over.
+constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+
+// std::lround of x in [0, kTurnedFadeSteps], without the library call:
+// halves round up, and a sum x + 0.5 that rounded up to a whole number from
+// below it is undone (n - 0.5 is exact, the comparison too).
+std::uint8_t round_fade_steps(double x) {
+  int rounded = static_cast<int>(x + 0.5);
+  if (rounded - 0.5 > x) --rounded;
+  return static_cast<std::uint8_t>(rounded);
+}
+
+// The lens-2 weight across a cross-fade run at fractional pixel p, as
+// weight_at works it out.
+inline std::uint8_t fade_weight(const LayoutRun& run, double p) {
+  const double t = std::clamp((p - run.begin) / run.fade_width, 0.0, 1.0);
+  const double lens2 = run.fade_lens == kLens2 ? t : 1.0 - t;
+  return round_fade_steps(lens2 * kTurnedFadeSteps);
+}
 
 // The weight of the layout at fractional pixel p of its axis: constant in
 // a lens's run, linear across a cross-fade.
@@ -102,12 +121,17 @@ void set_arcs(TurnedPlaneLayout& layout, int width) {
   }
   for (const Stretch& stretch : stretches) add_arc(layout, width, stretch);
   const double radians_per_pixel = 2.0 * kPi / width;
-  for (const LayoutRun& run : layout.runs) {
+  int ended = 0;  // the furthest end of the runs before
+  for (std::size_t k = 0; k < layout.runs.size(); ++k) {
+    const LayoutRun& run = layout.runs[k];
+    const bool first_beyond_its_begin = ended <= run.begin;
+    ended = std::max(ended, run.end);
     if (run.lens == kNoLens || run.fade_lens == kNoLens || run.end <= run.begin) continue;
     const double middle = (run.begin + run.end) / 2.0 * layout.scale;
     const double mid = (middle - width / 2.0) * radians_per_pixel;
     const double half = ((run.end - run.begin) / 2.0 * layout.scale + 1.0) * radians_per_pixel;
-    layout.fade_arcs.push_back({std::cos(mid), std::sin(mid), std::tan(half), middle});
+    layout.fade_arcs.push_back({std::cos(mid), std::sin(mid), std::tan(half), middle,
+                                first_beyond_its_begin ? k : kNoRun});
   }
 }
 
@@ -239,11 +263,24 @@ RowDirections row_directions(const TurnedDualLensReads& reads, int luma_row) {
   return row;
 }
 
+// weight_at(layout.runs, p) for p found through a cross-fade arc: mostly
+// inside the fade's own run, which is then weight_at's first run ending
+// beyond p.
+inline std::uint8_t weight_in_fade(const TurnedPlaneLayout& layout,
+                                   const TurnedPlaneLayout::FadeArc& fade, double p) {
+  if (fade.run != kNoRun) {
+    const LayoutRun& run = layout.runs[fade.run];
+    if (p >= run.begin && p < run.end) return fade_weight(run, p);
+  }
+  return weight_at(layout.runs, p);
+}
+
 // The weight of the unturned layout at a direction: at its yaw side by
 // side (in [0, 360) degrees from the back, as panorama_point measures it),
-// at its pitch stacked.
+// at its pitch stacked. by_fade_runs = false searches the runs for a
+// cross-fade's weight rather than taking its arc's run (to check that).
 std::uint8_t weight_of_direction(const TurnedDualLensReads& reads, const TurnedPlaneLayout& layout,
-                                 double f, double r, double up) {
+                                 double f, double r, double up, bool by_fade_runs = true) {
   double along = 0.0;
   if (reads.side_by_side) {
     // Within a cross-fade the yaw from its middle is small: its arc tangent
@@ -259,7 +296,8 @@ std::uint8_t weight_of_direction(const TurnedDualLensReads& reads, const TurnedP
       double column = fade.middle_column + angle * reads.width / (2.0 * kPi);
       if (column >= reads.width) column -= reads.width;
       if (column < 0.0) column += reads.width;
-      return weight_at(layout.runs, column / layout.scale);
+      const double p = column / layout.scale;
+      return by_fade_runs ? weight_in_fade(layout, fade, p) : weight_at(layout.runs, p);
     }
     double column = reads.width / 2.0 + std::atan2(r, f) / kDegree * reads.width / 360.0;
     if (column >= reads.width) column -= reads.width;
@@ -352,6 +390,14 @@ LensImagePosition position_at_point(const DualLensPhotoGeometry& g,
   return dual_lens_photo_position_at(g, lens, point.row - reads.row_shift[lens], point.column);
 }
 
+// Rotation * Direction where the compiler can inline it (the same sums in
+// the same order, so the same bits).
+inline Direction turned(const Rotation& r, const Direction& d) {
+  return {r.m[0][0] * d.forward + r.m[0][1] * d.right + r.m[0][2] * d.up,
+          r.m[1][0] * d.forward + r.m[1][1] * d.right + r.m[1][2] * d.up,
+          r.m[2][0] * d.forward + r.m[2][1] * d.right + r.m[2][2] * d.up};
+}
+
 // What both lenses' grids need of each node, worked out once: the unturned
 // panorama's point it shows, and whether each lens may be read near it.
 class NodeDirections {
@@ -383,9 +429,9 @@ class NodeDirections {
           const auto row = static_cast<std::size_t>(rows.nodes[static_cast<std::size_t>(i)]);
           const auto column = static_cast<std::size_t>(columns.nodes[static_cast<std::size_t>(j)]);
           const Direction d =
-              reads.rotation * Direction{reads.row_cos[row] * reads.column_cos[column],
-                                         reads.row_cos[row] * reads.column_sin[column],
-                                         reads.row_sin[row]};
+              turned(reads.rotation, Direction{reads.row_cos[row] * reads.column_cos[column],
+                                               reads.row_cos[row] * reads.column_sin[column],
+                                               reads.row_sin[row]});
           Node& node = nodes_[static_cast<std::size_t>(i) * node_columns_ + j];
           // Side by side the positions need the direction alone.
           if (!reads.side_by_side) node.point = panorama_point(d, reads.width, reads.height);
@@ -452,6 +498,28 @@ std::vector<StretchDepth> stretch_depths(const TurnedPlaneLayout& layout) {
   return depths;
 }
 
+// Each cell row's runs of whole cells, once for all its sample rows.
+void set_cell_runs(int node_rows, TurnedPlaneLayout& layout) {
+  layout.cell_runs.clear();
+  layout.cell_run_begin.assign(static_cast<std::size_t>(node_rows) + 1, 0);
+  const std::int32_t* cell_begin = layout.cell_begin.data();
+  for (int i = 0; i < node_rows; ++i) {
+    const std::uint8_t* cells =
+        layout.cell_weights.data() + static_cast<std::size_t>(i) * layout.cell_columns;
+    for (int j = 0; j < layout.cell_columns;) {
+      const std::uint8_t weight = cells[j];
+      int next = j + 1;
+      while (next < layout.cell_columns && cells[next] == weight) ++next;
+      const int begin = cell_begin[j];
+      const int end = cell_begin[next];
+      if (end > begin) layout.cell_runs.push_back({begin, end, weight});
+      j = next;
+    }
+    layout.cell_run_begin[static_cast<std::size_t>(i) + 1] =
+        static_cast<std::int32_t>(layout.cell_runs.size());
+  }
+}
+
 // The cells of one plane whose samples all share one weight. A sample lies
 // within `reach` (radians) of each corner of its cell.
 void set_cell_weights(const TurnedDualLensReads& reads, const NodeDirections& nodes,
@@ -510,32 +578,46 @@ void set_cell_weights(const TurnedDualLensReads& reads, const NodeDirections& no
     layout.cell_begin[static_cast<std::size_t>(j)] =
         std::min(layout.cell_begin[static_cast<std::size_t>(j)],
                  layout.cell_begin[static_cast<std::size_t>(j) + 1]);
+  set_cell_runs(node_rows, layout);
 }
 
-// Per node: whether lens is read in a cell it is a corner of (in either
-// plane) — the nodes whose positions interpolation can blend into a read.
+// The lenses a cell's samples read, in either plane: bit 1 << lens.
+std::vector<std::uint8_t> cell_lenses(const TurnedDualLensReads& reads, int cells) {
+  std::vector<std::uint8_t> lenses(static_cast<std::size_t>(cells), 0);
+  for (const TurnedPlaneLayout& plane : reads.planes) {
+    for (std::size_t k = 0; k < lenses.size(); ++k) {
+      const std::uint8_t weight = plane.cell_weights[k];
+      if (weight == kUnclaimed || weight == 0) lenses[k] |= 1 << kLens1;
+      if (weight == kUnclaimed || weight == kTurnedFadeSteps) lenses[k] |= 1 << kLens2;
+    }
+  }
+  return lenses;
+}
+
+// Per node, bit 1 << lens: whether the lens is read in a cell the node is a
+// corner of, and may be read near it — the nodes whose positions
+// interpolation can blend into a read.
 std::vector<std::uint8_t> read_nodes(const TurnedDualLensReads& reads, const NodeDirections& nodes,
-                                     int lens, int threads) {
+                                     int threads) {
   const int node_rows = nodes.node_rows();
   const int node_columns = nodes.node_columns();
-  const std::uint8_t alone = lens == kLens1 ? 0 : kTurnedFadeSteps;
-  const auto reads_lens = [&](int i, int j) {
-    for (const TurnedPlaneLayout& plane : reads.planes) {
-      const std::uint8_t weight =
-          plane.cell_weights[static_cast<std::size_t>(i) * plane.cell_columns + j];
-      if (weight == kUnclaimed || weight == alone) return true;
-    }
-    return false;
+  const std::vector<std::uint8_t> lenses =
+      cell_lenses(reads, node_rows * node_columns);
+  const auto at = [node_columns](int i, int j) {
+    return static_cast<std::size_t>(i) * node_columns + j;
   };
   std::vector<std::uint8_t> read(static_cast<std::size_t>(node_rows) * node_columns, 0);
   for_each_row_band(node_rows, threads, [&](int first_row, int end_row) {
     for (int i = first_row; i < end_row; ++i) {
+      const int above = std::max(i - 1, 0);
       for (int j = 0; j < node_columns; ++j) {
-        bool any = false;
-        for (int ci = std::max(i - 1, 0); ci <= i && !any; ++ci)
-          for (int cj = std::max(j - 1, 0); cj <= j && !any; ++cj) any = reads_lens(ci, cj);
-        read[static_cast<std::size_t>(i) * node_columns + j] =
-            any && nodes.node(i, j).within_reach[lens] ? 1 : 0;
+        const int left = std::max(j - 1, 0);
+        const int around =
+            lenses[at(above, left)] | lenses[at(above, j)] | lenses[at(i, left)] | lenses[at(i, j)];
+        const NodeDirections::Node& node = nodes.node(i, j);
+        read[at(i, j)] = static_cast<std::uint8_t>(
+            (node.within_reach[kLens1] ? around & (1 << kLens1) : 0) |
+            (node.within_reach[kLens2] ? around & (1 << kLens2) : 0));
       }
     }
   });
@@ -578,19 +660,20 @@ void build_turned_dual_lens_reads(const DualLensPhotoGeometry& g,
     for (TurnedPlaneLayout& plane : reads.planes)
       set_cell_weights(reads, nodes, columns, reach, threads, plane);
   }
+  const std::vector<std::uint8_t> read = read_nodes(reads, nodes, threads);
   for (int lens = 0; lens < 2; ++lens) {
     std::vector<float>& lowest = reads.node_row_lowest[lens];
     lowest.assign(static_cast<std::size_t>(g.output_height), 0.0f);
     // Nodes never blended into a read of the lens hold its centre instead
     // of the map's costly formula. Node rows are spread over threads whole,
     // so each row's entry has one writer.
-    const std::vector<std::uint8_t> read = read_nodes(reads, nodes, lens, threads);
+    const int bit = 1 << lens;
     const LensImagePosition centre{static_cast<double>(g.lenses[lens].map_centre_x),
                                    static_cast<double>(g.lenses[lens].map_centre_y)};
     const auto position = [&](int row, int column) {
       const int i = nodes.row_node(row);
       const int j = nodes.column_node(column);
-      if (read[static_cast<std::size_t>(i) * nodes.node_columns() + j] == 0) return centre;
+      if ((read[static_cast<std::size_t>(i) * nodes.node_columns() + j] & bit) == 0) return centre;
       const NodeDirections::Node& node = nodes.node(i, j);
       const LensImagePosition p = position_at_point(g, reads, lens, node.direction, node.point);
       const float y = static_cast<float>(p.y);
@@ -619,7 +702,7 @@ std::uint8_t turned_weight_exactly(const TurnedDualLensReads& reads, TurnedPlane
   const int luma_column = std::min(column * layout.scale, reads.width - 1);
   return weight_of_direction(reads, layout, directions.component(0, luma_column),
                              directions.component(1, luma_column),
-                             directions.component(2, luma_column));
+                             directions.component(2, luma_column), false);
 }
 
 namespace {
@@ -672,25 +755,17 @@ int turned_row_runs(const TurnedDualLensReads& reads, TurnedPlane plane, int row
   const int luma_row = std::min(row * layout.scale, reads.height - 1);
   const RowDirections directions = row_directions(reads, luma_row);
   const GridAxis& grid_rows = reads.grids[kLens1].rows();
-  const std::uint8_t* cells =
-      layout.cell_weights.data() +
-      static_cast<std::size_t>(grid_rows.cell[static_cast<std::size_t>(luma_row)]) *
-          layout.cell_columns;
-  const std::int32_t* cell_begin = layout.cell_begin.data();
-  // Whole cells at once, neighbours of one weight joined; samples one by
-  // one only in the others.
-  int count = 0;
-  for (int j = 0; j < layout.cell_columns;) {
-    const std::uint8_t weight = cells[j];
-    int next = j + 1;
-    while (next < layout.cell_columns && cells[next] == weight) ++next;
-    const int begin = cell_begin[j];
-    const int end = cell_begin[next];
-    if (end > begin) {
-      if (weight == kUnclaimed) weigh_each(reads, layout, directions, begin, end, weights);
-      runs[count++] = {begin, end, weight};
-    }
-    j = next;
+  const auto cell_row =
+      static_cast<std::size_t>(grid_rows.cell[static_cast<std::size_t>(luma_row)]);
+  // Whole cells at once; samples one by one only in the others.
+  const std::int32_t first = layout.cell_run_begin[cell_row];
+  const int count = layout.cell_run_begin[cell_row + 1] - first;
+  const TurnedRun* cell_runs = layout.cell_runs.data() + first;
+  for (int k = 0; k < count; ++k) {
+    const TurnedRun& run = cell_runs[k];
+    if (run.weight == kUnclaimed)
+      weigh_each(reads, layout, directions, run.begin, run.end, weights);
+    runs[k] = run;
   }
   return count;
 }
@@ -721,7 +796,9 @@ std::size_t turned_dual_lens_reads_bytes(const TurnedDualLensReads& reads) {
   for (const TurnedPlaneLayout& plane : reads.planes)
     bytes += plane.runs.capacity() * sizeof(LayoutRun) +
              plane.arcs.capacity() * sizeof(TurnedPlaneLayout::Arc) +
-             plane.bands.capacity() * sizeof(TurnedPlaneLayout::Band);
+             plane.bands.capacity() * sizeof(TurnedPlaneLayout::Band) +
+             plane.cell_runs.capacity() * sizeof(TurnedRun) +
+             plane.cell_run_begin.capacity() * sizeof(std::int32_t);
   for (int lens = 0; lens < 2; ++lens)
     bytes += reads.grids[lens].memory_bytes() - sizeof(reads.grids[lens]) +
              reads.node_row_lowest[lens].capacity() * sizeof(float);

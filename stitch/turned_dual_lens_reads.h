@@ -38,6 +38,15 @@ static_assert(kLumaBlendLimit <= kTurnedFadeSteps && kTurnedFadeSteps % kLumaBle
 
 enum class TurnedPlane { kLuma = 0, kChroma = 1 };
 
+// Samples [begin, end) of a row: all of one weight, or (kTurnedEachOwn)
+// each with its own.
+struct TurnedRun {
+  int begin;
+  int end;
+  std::uint8_t weight;
+};
+inline constexpr std::uint8_t kTurnedEachOwn = 254;
+
 // One plane's layout as the turned reads use it: the unturned runs, and the
 // stretches of the layout axis (columns side by side, rows stacked) where
 // the weight is one value throughout, as tests on a direction.
@@ -68,6 +77,8 @@ struct TurnedPlaneLayout {
     double sin_mid;
     double tan_half;
     double middle_column;  // in luma pixels
+    std::size_t run;       // the cross-fade's run in runs (all before it end
+                           // by its begin), or size_t(-1)
   };
   std::vector<FadeArc> fade_arcs;
   // The directions of the plane's columns: the cosine and sine of the
@@ -90,6 +101,11 @@ struct TurnedPlaneLayout {
   int cell_columns = 0;
   std::vector<std::int32_t> column_cell;  // per plane column: its cell column
   std::vector<std::int32_t> cell_begin;   // per cell column (and one more): its first column
+  // Per cell row, the plane's columns as runs of whole cells, neighbours of
+  // one weight joined: cell row i's are cell_runs[cell_run_begin[i] ..
+  // cell_run_begin[i + 1]), the same for every sample row of the cell row.
+  std::vector<TurnedRun> cell_runs;
+  std::vector<std::int32_t> cell_run_begin;
 };
 
 struct TurnedDualLensReads {
@@ -128,15 +144,6 @@ void build_turned_dual_lens_reads(const DualLensPhotoGeometry& g,
                                   const std::vector<LayoutRun>& chroma_runs,
                                   const ViewAngles& orient, int spacing, int threads,
                                   TurnedDualLensReads& reads);
-
-// Samples [begin, end) of a row: all of one weight, or (kTurnedEachOwn)
-// each with its own.
-struct TurnedRun {
-  int begin;
-  int end;
-  std::uint8_t weight;
-};
-inline constexpr std::uint8_t kTurnedEachOwn = 254;
 
 // The weights of row `row` of a plane (yuv420_chroma_side of the luma size
 // for chroma), one a sample of the row.
