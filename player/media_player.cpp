@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 #include "platform/free_memory.h"
@@ -122,7 +123,9 @@ bool CMediaPlayer::OpenStill(const QString& path) {
   // simply shows nothing.
   // Read by the name's bytes: QImage::load would re-encode a non-UTF-8 name.
   std::ifstream file(platform::ToUtf8(path, nullptr), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ostringstream contents;
+  if (file) contents << file.rdbuf();
+  const std::string bytes = std::move(contents).str();
   QImage image;
   if (image.loadFromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
     stillFallback_ = std::move(image);

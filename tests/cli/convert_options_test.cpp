@@ -12,8 +12,8 @@
 namespace {
 
 std::optional<ConvertOptions> Parse(std::vector<std::string> arguments, std::string& error) {
-  arguments.insert(arguments.begin(), "nivaro-convert");
-  std::vector<char*> argv;
+  std::string program = "nivaro-convert";
+  std::vector<char*> argv{program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   return ParseConvertOptions(static_cast<int>(argv.size()), argv.data(), 1, error);
 }
