@@ -631,6 +631,7 @@ void CCompositeDlg::OnRotation(int degrees) {
   radioDown.setChecked(degrees == 180);
   radioLeft.setChecked(degrees == 270);
   m_nRotation = degrees;
+  preview.SetRotation(degrees);
 }
 
 // The preview shows the values as the fields hold them (rounded to their

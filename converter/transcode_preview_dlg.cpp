@@ -8,6 +8,7 @@
 
 #include "chrome/time_text.h"
 #include "converter/converter_messages.h"
+#include "converter/preview_turn.h"
 #include "converter/refusal_texts.h"
 #include "platform/dialog_service.h"
 #include "player/post_notification.h"
@@ -233,6 +234,8 @@ void CTranscodePreviewDlg::StartPlayback() {
     platform::Dialogs().MessageBox(this, {kNotQualifiedText, QString()});
     return;
   }
+  // The held camera's turn depends on the kind of file, known from here.
+  ShowTurn();
   // An opened still image is redrawn on the view's timer.
   if (!view_.Open(path, still)) {
     platform::Dialogs().MessageBox(this, {kOpenFailedText, QString()});
@@ -402,12 +405,25 @@ QString CTranscodePreviewDlg::TimeAt(int percent) const {
 
 void CTranscodePreviewDlg::SetLevel(const stitch::ViewAngles& turn) {
   level_ = turn;
-  view_.SetTurn(turn);
+  ShowTurn();
 }
+
+void CTranscodePreviewDlg::SetRotation(int degrees) {
+  rotation_ = degrees;
+  ShowTurn();
+}
+
+stitch::ViewAngles CTranscodePreviewDlg::ShownTurn() const {
+  if (!levelTool_ && !stitch::turns(level_)) return {};
+  return converter::PreviewTurn(view_.Core().CameraType(), rotation_, level_);
+}
+
+void CTranscodePreviewDlg::ShowTurn() { view_.SetTurn(ShownTurn()); }
 
 void CTranscodePreviewDlg::SetLevelTool(bool on) {
   levelTool_ = on;
   levelDrag_.reset();
+  ShowTurn();
   // The centre mark in the middle: a camera file's view starts to the side.
   if (on) view_.FaceForward();
   view_.ShowLevelGuides(on);

@@ -60,6 +60,13 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   // preview shows the file turned so (this and later files).
   void SetLevel(const stitch::ViewAngles& turn);
   stitch::ViewAngles Level() const { return level_; }
+  // How the camera was held (0, 90, 180 or 270, the job's rotation): while
+  // the level tool is on or the Level values turn, the preview shows the
+  // panorama the job writes at this rotation.
+  void SetRotation(int degrees);
+  // The turn the view draws the open file with: the held camera's turn
+  // and then the Level values, or none.
+  stitch::ViewAngles ShownTurn() const;
   // The level tool: the horizon and the centre mark over the picture, and
   // a drag on it turns the picture (reported by LevelDragged) instead of
   // looking round.
@@ -129,6 +136,8 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   QString TimeAt(int percent) const;
   bool OnLevelToolMouse(QEvent* event);
   converter::LevelDragView LevelDragViewNow() const;
+  // The view's turn for the rotation, the Level values and the file.
+  void ShowTurn();
 
   QString path;
   bool still = false;
@@ -145,6 +154,7 @@ class CTranscodePreviewDlg : public QWidget, public platform::MessageTarget {
   std::int64_t mediaLength = kUnknownLength;
   int previewPosition = 0;
   stitch::ViewAngles level_;
+  int rotation_ = 0;
   bool levelTool_ = false;
   std::optional<converter::LevelDrag> levelDrag_;
   platform::WindowTimers timers_{this, [this](int id) { OnTimer(id); }};

@@ -75,6 +75,29 @@ Rotation transposed(const Rotation& rotation) {
   return t;
 }
 
+// V's first column is its forward, (cos p cos y, cos p sin y, sin p); its
+// last row is (sin p, cos p sin r, cos p cos r). With cos p = 0 (a pole)
+// the second column, taken with roll 0, is (-sin y, cos y, 0).
+ViewAngles view_angles_of(const Rotation& rotation) {
+  const auto& m = rotation.m;
+  const double level = std::hypot(m[2][1], m[2][2]);
+  const double pitch = std::atan2(m[2][0], level) / kDegree;
+  // Below this the roll's sine and cosine are rounding, not a direction.
+  constexpr double kPole = 1e-12;
+  ViewAngles angles;
+  if (level < kPole) {
+    angles = {std::atan2(-m[0][1], m[1][1]) / kDegree, m[2][0] > 0 ? 90.0 : -90.0, 0.0};
+  } else {
+    angles = {std::atan2(m[1][0], m[0][0]) / kDegree, pitch, std::atan2(m[2][1], m[2][2]) / kDegree};
+  }
+  // -180 and 180 are one angle: the range's closed end, and no -0.
+  for (double* angle : {&angles.yaw, &angles.pitch, &angles.roll}) {
+    if (*angle == -180.0) *angle = 180.0;
+    if (*angle == 0.0) *angle = 0.0;
+  }
+  return angles;
+}
+
 Direction direction_at(double yaw_degrees, double pitch_degrees) {
   const double yaw = yaw_degrees * kDegree;
   const double pitch = pitch_degrees * kDegree;

@@ -49,6 +49,10 @@ Rotation operator*(const Rotation& a, const Rotation& b);
 Direction operator*(const Rotation& rotation, const Direction& direction);
 // The inverse turn.
 Rotation transposed(const Rotation& rotation);
+// The angles whose view_rotation is rotation (a proper rotation): yaw and
+// roll in (-180, 180], pitch in [-90, 90]. Looking straight up or down
+// only yaw + roll (or yaw - roll) is fixed: roll is 0 there.
+ViewAngles view_angles_of(const Rotation& rotation);
 
 // The direction of yaw and pitch in degrees.
 Direction direction_at(double yaw_degrees, double pitch_degrees);

@@ -534,65 +534,139 @@ double PreviewToPanorama(const QImage& preview, const RenderState& state, double
   return count ? sum / count : 1e9;
 }
 
-}  // namespace
+// One preview against one job: the rotation and Level values set through
+// the window, the preview's picture, the job's panorama and, as a control,
+// the panorama turned a degree more of forward.
+struct PreviewCase {
+  int rotation;
+  stitch::ViewAngles turn;
+  const char* name;
+  bool tool = false;  // the level tool on
+};
+struct PreviewMeasure {
+  double difference;  // the preview against the job's panorama
+  double offByOne;    // ... against the panorama a degree more turned
+};
 
-// The preview shows the panorama the job writes: the job's output,
-// resampled to the preview's view, is the preview's picture, turned or
-// not. (The live view draws the camera's lenses through the renderer's
-// lens meshes, the job stitches them exactly: they differ a little even
-// unturned.)
-TEST_F(LevelTool, ThePreviewShowsThePanoramaTheJobWrites) {
-  AddShownPhoto(kPhoto);
-  testing_support::ControlById<QComboBox>(*window, CCompositeDlg::kQualityId).setCurrentIndex(2);
-  const double eyeZ = -EyeDistance();  // the stitched sphere's radius is 1
-  // The view looks across lens A rather than along the seam it starts on:
-  // there the live view's seam blend differs most from the job's (2.0
-  // levels against 1.75 here, unturned).
-  COpenglRender* renderer = Preview().Player().Renderer();
-  renderer->EditModel(renderer->State().currentMode, [](CShapeModel& m) { m.yaw = 90.0f; });
-  double unturned = 0;
-  PreviewPicture pictures(Preview());
-  struct Case {
-    stitch::ViewAngles turn;
-    const char* name;
-  };
-  const Case cases[] = {
-      {{0, 0, 0}, "unturned"}, {{30, -12, 7}, "30,-12,7"}, {{-100, 20, -15}, "-100,20,-15"}};
-  int run = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+class PreviewAgainstJob : public LevelTool {
+ protected:
+  // The photo shown, the view at yaw (model degrees) as the preview's
+  // Sphere or half ball draws it.
+  void ShowPhoto(const QString& path, float yaw) {
+    photo = path;
+    AddShownPhoto(photo);
+    testing_support::ControlById<QComboBox>(*window, CCompositeDlg::kQualityId).setCurrentIndex(2);
+    eyeZ = -EyeDistance();  // the stitched sphere's and the dome's radius is 1
+    COpenglRender* renderer = Preview().Player().Renderer();
+    renderer->EditModel(renderer->State().currentMode, [yaw](CShapeModel& m) { m.yaw = yaw; });
+  }
+
+  PreviewMeasure Measure(const PreviewCase& c) {
+    const int rotationButton = c.rotation == 90    ? CCompositeDlg::kRightId
+                               : c.rotation == 180 ? CCompositeDlg::kDownId
+                               : c.rotation == 270 ? CCompositeDlg::kLeftId
+                                                   : CCompositeDlg::kUpId;
+    Click(testing_support::ControlById<CButtonEx>(*window, rotationButton));
+    EXPECT_EQ(window->Rotation(), c.rotation);
     Click(Fields().ResetButton());
     Type(Fields().ForwardField(), QString::number(c.turn.yaw));
     Type(Fields().PitchField(), QString::number(c.turn.pitch));
     Type(Fields().RollField(), QString::number(c.turn.roll));
     ExpectAngles(window->Level(), c.turn);
+    if (ToolButton().isChecked() != c.tool) Click(ToolButton());
+    EXPECT_EQ(Preview().LevelToolOn(), c.tool);
+    // The tool's guides kept out of the comparison; the tool stays on.
+    Preview().Player().ShowLevelGuides(false);
     RenderState drawnWith;
-    const QImage shown = pictures.Next(c.turn, false, &drawnWith);
-    ASSERT_FALSE(shown.isNull());
+    const QImage shown = PreviewPicture(Preview()).Next(Preview().ShownTurn(), false, &drawnWith);
+    const QStringList before = QDir(output).entryList({"*.jpg"}, QDir::Files);
     const std::size_t boxes = dialogs.messageBoxes.size();
     Click(StartButton());
-    ASSERT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() > boxes; }, 120000));
-    const QString made = output + QString("converter_dual_0_Nivaro360_%1.jpg").arg(run++);
-    const QImage panorama(made);
-    ASSERT_FALSE(panorama.isNull()) << made.toStdString();
-    const double difference = PreviewToPanorama(shown, drawnWith, eyeZ, panorama);
-    // Controls: the same output taken as turned a degree more, and taken
-    // the wrong way round.
+    EXPECT_TRUE(WaitUntil([&] { return dialogs.messageBoxes.size() > boxes; }, 120000));
+    QStringList made = QDir(output).entryList({"*.jpg"}, QDir::Files);
+    for (const QString& old : before) made.removeAll(old);
+    // A change enables Start again.
+    Type(Fields().ForwardField(), QString::number(c.turn.yaw + 0.5));
+    if (shown.isNull() || made.size() != 1) {
+      ADD_FAILURE() << "no picture, or not one panorama made: " << made.join(' ').toStdString();
+      return {1e9, 0};
+    }
+    const QImage panorama(output + made[0]);
     const QImage other(ConvertWithTheCli(
-        kPhoto, root.path() + QString("/control%1").arg(run),
-        {"--orient", QString::fromStdString(
-                         stitch::view_angles_text({c.turn.yaw + 1, c.turn.pitch, c.turn.roll}))}));
-    const double offByOne = PreviewToPanorama(shown, drawnWith, eyeZ, other);
+        photo, root.path() + QString("/control%1").arg(controls++),
+        {"--rotation", QString::number(c.rotation), "--orient",
+         QString::fromStdString(
+             stitch::view_angles_text({c.turn.yaw + 1, c.turn.pitch, c.turn.roll}))}));
+    const PreviewMeasure measure{PreviewToPanorama(shown, drawnWith, eyeZ, panorama),
+                                 PreviewToPanorama(shown, drawnWith, eyeZ, other)};
     std::printf("preview to the job's panorama, %s: %.2f levels (a degree more of forward: %.2f)\n",
-                c.name, difference, offByOne);
+                c.name, measure.difference, measure.offByOne);
+    return measure;
+  }
+
+  QString photo;
+  double eyeZ = 0;
+  int controls = 0;
+};
+
+}  // namespace
+
+// The preview shows the panorama the job writes: the job's output,
+// resampled to the preview's view, is the preview's picture, turned or
+// not, at every rotation (the camera held on its side or upside down: the
+// preview turns the file as the job's rotation does, and then by the
+// Level values). (The live view draws the camera's lenses through the
+// renderer's lens meshes, the job stitches them exactly: they differ a
+// little even unturned.)
+TEST_F(PreviewAgainstJob, ThePreviewShowsThePanoramaTheJobWrites) {
+  // The view looks across lens A rather than along the seam it starts on:
+  // there the live view's seam blend differs most from the job's (2.0
+  // levels against 1.75 here, unturned).
+  ShowPhoto(kPhoto, 90.0f);
+  const PreviewCase cases[] = {{0, {0, 0, 0}, "unturned"},
+                               {0, {30, -12, 7}, "30,-12,7"},
+                               {0, {-100, 20, -15}, "-100,20,-15"},
+                               {90, {30, -12, 7}, "rotation 90, 30,-12,7"},
+                               {180, {-100, 20, -15}, "rotation 180, -100,20,-15"},
+                               {270, {30, -12, 7}, "rotation 270, 30,-12,7"},
+                               {90, {0, 0, 0}, "rotation 90, the tool on", true}};
+  double unturned = 0;
+  for (const PreviewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PreviewMeasure m = Measure(c);
     // Within 2 levels, and the turn adds nothing to the unturned view's
-    // own difference; a degree more is 6 levels worse.
-    EXPECT_LT(difference, 2.0);
-    if (!stitch::turns(c.turn))
-      unturned = difference;
+    // own difference; a degree more is 6 levels worse. Without the held
+    // camera's turn a rotated preview is 100 levels off.
+    EXPECT_LT(m.difference, 2.0);
+    if (c.rotation == 0 && !stitch::turns(c.turn))
+      unturned = m.difference;
     else
-      EXPECT_LT(difference, unturned + 0.25);
-    EXPECT_GT(offByOne, difference + 3.0);
-    Type(Fields().ForwardField(), QString::number(c.turn.yaw + 0.5));  // a change enables Start
+      EXPECT_LT(m.difference, unturned + 0.25);
+    EXPECT_GT(m.offByOne, m.difference + 3.0);
+  }
+  // With the tool off and no Level turn the preview is the file as it
+  // is, whatever the rotation.
+  Click(ToolButton());
+  Click(Fields().ResetButton());
+  ASSERT_EQ(window->Rotation(), 90);
+  ExpectAngles(Preview().ShownTurn(), {});
+  EXPECT_FALSE(PreviewPicture(Preview()).Next({}, false).isNull());
+}
+
+// ... and a single-lens photo's half ball, which shows the turn too. The
+// live dome, drawn from the lens map's coarse grid, is 20.9 levels from
+// the job's panorama at rotation 0 (a degree more of forward only 3 levels
+// worse, so not checked); the rotated previews come within that, where
+// without the held camera's turn they are 116 to 155 levels off, and with
+// the turns taken in the wrong order 40 to 60 (at 90 and 270).
+TEST_F(PreviewAgainstJob, TheHalfBallShowsThePanoramaTheJobWritesAtEveryRotation) {
+  ShowPhoto(kSim + "/single_photo_1440x1080.jpg", 0.0f);
+  const PreviewMeasure atRotation0 = Measure({0, {30, -12, 7}, "single-lens, 30,-12,7"});
+  const PreviewCase cases[] = {{90, {30, -12, 7}, "single-lens, rotation 90, 30,-12,7"},
+                               {180, {-100, 20, -15}, "single-lens, rotation 180, -100,20,-15"},
+                               {270, {30, -12, 7}, "single-lens, rotation 270, 30,-12,7"}};
+  for (const PreviewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(Measure(c).difference, atRotation0.difference + 2.0);
   }
 }

@@ -81,6 +81,54 @@ TEST(ViewRotation, AViewsForwardLooksAtItsYawAndPitchInThePanorama) {
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(identity.m[i][j], i == j ? 1.0 : 0.0, 1e-12);
 }
 
+void expect_rotation(const stitch::Rotation& actual, const stitch::Rotation& expected) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(actual.m[i][j], expected.m[i][j], 1e-12) << i << j;
+}
+
+// The angles of a rotation: the canonical ones come back as they were,
+// any others as angles of the same rotation; at the poles only the sum
+// (straight up) or the difference (straight down) of yaw and roll is the
+// rotation's, and roll is 0.
+TEST(ViewRotation, AnglesOfARotationRebuildIt) {
+  const struct {
+    ViewAngles given;
+    ViewAngles expected;
+  } cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{30, -12, 7}, {30, -12, 7}},
+      {{-100, 20, -15}, {-100, 20, -15}},
+      {{180, 45, 180}, {180, 45, 180}},
+      {{-180, 0, 0}, {180, 0, 0}},
+      {{179.5, -89.5, -179.5}, {179.5, -89.5, -179.5}},
+      {{0, 100, 0}, {180, 80, 180}},
+      {{720, 0, -370}, {0, 0, -10}},
+      {{30, 90, 20}, {50, 90, 0}},
+      {{30, -90, 20}, {10, -90, 0}},
+      {{-170, 90, -30}, {160, 90, 0}},
+      {{0, -90, 0}, {0, -90, 0}},
+      {{10, 89.99999, 5}, {10, 89.99999, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(stitch::view_angles_text(c.given));
+    const auto rotation = stitch::view_rotation(c.given);
+    const ViewAngles angles = stitch::view_angles_of(rotation);
+    EXPECT_NEAR(angles.yaw, c.expected.yaw, 1e-6);
+    EXPECT_NEAR(angles.pitch, c.expected.pitch, 1e-9);
+    EXPECT_NEAR(angles.roll, c.expected.roll, 1e-6);
+    expect_rotation(stitch::view_rotation(angles), rotation);
+  }
+  // The quarter turns every way, as a camera held on its side composes
+  // them: each one's angles rebuild it.
+  for (int yaw = -90; yaw <= 180; yaw += 90)
+    for (int pitch = -90; pitch <= 90; pitch += 90)
+      for (int roll = -90; roll <= 180; roll += 90) {
+        const auto rotation = stitch::view_rotation({double(yaw), double(pitch), double(roll)});
+        SCOPED_TRACE(stitch::view_angles_text({double(yaw), double(pitch), double(roll)}));
+        expect_rotation(stitch::view_rotation(stitch::view_angles_of(rotation)), rotation);
+      }
+}
+
 TEST(ViewRotation, OnlyAllZeroAnglesLeaveThePanoramaUnturned) {
   EXPECT_FALSE(stitch::turns({}));
   EXPECT_FALSE(stitch::turns({0, -0.0, 0}));
