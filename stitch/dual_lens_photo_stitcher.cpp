@@ -164,9 +164,11 @@ struct LumaLine {
   void read(const LensLine& line, int first, int count, int at) const {
     line.luma(first, count, y + at);
   }
-  // Both lenses over `count` pixels from `at`, mixed by weight.
-  void fade(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
-            int at, FadeWeight weight) const {
+  // Both lenses over `count` pixels from `at`, the i-th mixed by
+  // weight_at(i) / width.
+  template <typename WeightAt>
+  void mix(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
+           int at, WeightAt weight_at, int width) const {
     std::uint8_t other[kChunk];
     for (int done = 0; done < count; done += kChunk) {
       const int n = count - done < kChunk ? count - done : kChunk;
@@ -174,8 +176,13 @@ struct LumaLine {
       from.luma(from_first + done, n, mixed);
       to.luma(to_first + done, n, other);
       for (int i = 0; i < n; ++i)
-        mixed[i] = cross_fade(mixed[i], other[i], weight.at(done + i), weight.width);
+        mixed[i] = cross_fade(mixed[i], other[i], weight_at(done + i), width);
     }
+  }
+  void fade(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
+            int at, FadeWeight weight) const {
+    mix(from, from_first, to, to_first, count, at, [weight](int i) { return weight.at(i); },
+        weight.width);
   }
   void black(int begin, int end) const {
     std::memset(y + begin, kBlackLuma, static_cast<std::size_t>(end - begin));
@@ -184,15 +191,8 @@ struct LumaLine {
   // mixed by its own lens-2 weight.
   void fade_each(const LensLine& from, const LensLine& to, int at, int count,
                  const std::uint8_t* weights) const {
-    std::uint8_t other[kChunk];
-    for (int done = 0; done < count; done += kChunk) {
-      const int n = count - done < kChunk ? count - done : kChunk;
-      std::uint8_t* mixed = y + at + done;
-      from.luma(at + done, n, mixed);
-      to.luma(at + done, n, other);
-      for (int i = 0; i < n; ++i)
-        mixed[i] = cross_fade(mixed[i], other[i], weights[done + i], kTurnedFadeSteps);
-    }
+    mix(from, at, to, at, count, at, [weights](int i) { return int{weights[i]}; },
+        kTurnedFadeSteps);
   }
 };
 
@@ -203,8 +203,9 @@ struct ChromaLine {
   void read(const LensLine& line, int first, int count, int at) const {
     line.chroma(first, count, u + at, v + at);
   }
-  void fade(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
-            int at, FadeWeight weight) const {
+  template <typename WeightAt>
+  void mix(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
+           int at, WeightAt weight_at, int width) const {
     std::uint8_t other_u[kChunk], other_v[kChunk];
     for (int done = 0; done < count; done += kChunk) {
       const int n = count - done < kChunk ? count - done : kChunk;
@@ -213,10 +214,15 @@ struct ChromaLine {
       from.chroma(from_first + done, n, mixed_u, mixed_v);
       to.chroma(to_first + done, n, other_u, other_v);
       for (int i = 0; i < n; ++i) {
-        mixed_u[i] = cross_fade(mixed_u[i], other_u[i], weight.at(done + i), weight.width);
-        mixed_v[i] = cross_fade(mixed_v[i], other_v[i], weight.at(done + i), weight.width);
+        mixed_u[i] = cross_fade(mixed_u[i], other_u[i], weight_at(done + i), width);
+        mixed_v[i] = cross_fade(mixed_v[i], other_v[i], weight_at(done + i), width);
       }
     }
+  }
+  void fade(const LensLine& from, int from_first, const LensLine& to, int to_first, int count,
+            int at, FadeWeight weight) const {
+    mix(from, from_first, to, to_first, count, at, [weight](int i) { return weight.at(i); },
+        weight.width);
   }
   void black(int begin, int end) const {
     std::memset(u + begin, kNeutralChroma, static_cast<std::size_t>(end - begin));
@@ -224,18 +230,8 @@ struct ChromaLine {
   }
   void fade_each(const LensLine& from, const LensLine& to, int at, int count,
                  const std::uint8_t* weights) const {
-    std::uint8_t other_u[kChunk], other_v[kChunk];
-    for (int done = 0; done < count; done += kChunk) {
-      const int n = count - done < kChunk ? count - done : kChunk;
-      std::uint8_t* mixed_u = u + at + done;
-      std::uint8_t* mixed_v = v + at + done;
-      from.chroma(at + done, n, mixed_u, mixed_v);
-      to.chroma(at + done, n, other_u, other_v);
-      for (int i = 0; i < n; ++i) {
-        mixed_u[i] = cross_fade(mixed_u[i], other_u[i], weights[done + i], kTurnedFadeSteps);
-        mixed_v[i] = cross_fade(mixed_v[i], other_v[i], weights[done + i], kTurnedFadeSteps);
-      }
-    }
+    mix(from, at, to, at, count, at, [weights](int i) { return int{weights[i]}; },
+        kTurnedFadeSteps);
   }
 };
 
